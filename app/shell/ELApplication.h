@@ -1,0 +1,145 @@
+#pragma once
+
+// The process's single application object: it owns the start-up manager and
+// registers the program's named start-up steps, each a start and an optional
+// stop function returning 0 on success, 1007 when the user cancelled, or the
+// error code that the function has already logged.
+
+#include "platform/qtcore/ZNStartupManager.h"
+#include "platform/widgets/VemoApplication.h"
+
+#include <QtCore/QStringList>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class QSplashScreen;
+class ELMainWindow;
+class ELToolbox;
+class ELSingleInstance;
+class ELComponentInstallDialog;
+class ELExploreSvcListener;
+class ELNDSvcListener;
+class ELExploreUpgradeDatabaseCmd;
+class ZNBackgroundTaskMgr;
+class ZNNDCommviDiravaMgr;
+
+class ELApplication : public VemoApplication
+{
+    Q_OBJECT
+public:
+    // Host applications that can start the program, as given by "--host=".
+    enum HostKind {
+        kHostNone = 0,
+        kHostPhotoshop = 1,
+        kHostLightroom = 2,
+        kHostPhotos = 3,
+        kHostAffinityPhoto = 4,
+        kHostCorelPaint = 5,
+        kHostCaptureOne = 6,
+    };
+    // Order of the language switches and of languageSwitches.
+    enum Language { kGerman, kSpanish, kFrench, kItalian, kJapanese, kKorean, kDutch, kRussian,
+                    kPortuguese, kChinese, kLanguageCount };
+
+    ELApplication(int &argc, char **argv);
+    ~ELApplication() override;
+
+    static ELApplication *instance();
+
+    // Registers the steps, starts them and runs the event loop; returns its
+    // exit code (the failing step's code when start-up stops).
+    int run();
+
+    int hostKind() const;
+    const QStringList &arguments() const { return m_arguments; }
+    bool languageSwitch(Language language) const { return languageSwitches[language]; }
+    QString rawTestArgument() const { return m_rawTestArgument; }
+    ELMainWindow *mainWindow() const { return m_mainWindow; }
+    ELToolbox *toolbox() const { return m_toolbox; }
+    ZNStartupManager &startupManager() { return m_startupManager; }
+
+    // One start-up step as registered: name, flag, start and stop. Exposed so
+    // tests can replace a step's functions before run().
+    struct Step {
+        QString name;
+        ZNStartupStepFlag flag;
+        std::function<int()> start;
+        std::function<int()> stop;
+    };
+    std::vector<Step> &steps();
+
+    // Process-wide count of document saves in flight, polled by the main
+    // window's stop.
+    static int runningSaveCount();
+
+    // Parses the switches of the command line into the fields above; called
+    // once by the constructor.
+    void parseCommandLine();
+
+signals:
+    void deviceConfigChanged();
+    void computerWillSleep();
+    void computerDidWake();
+
+private slots:
+    void onStepStarting(ZNStartupTimingPhase phase, const ZNStartupStepTiming &timing);
+    void onStepFinished(ZNStartupTimingPhase phase, const ZNStartupStepTiming &timing);
+
+private:
+    void registerMetaTypes();
+    void buildStepTable();
+
+    // Start functions built here; the others come with their own subsystems.
+    int startSplashScreen();
+    int startMainWindow();
+    // Stop functions.
+    int stopProcessInit();
+    int stopConflictResolution();
+    int stopCrashReporting();
+    int stopAnalytics();
+    int stopGraphicsDevices();
+    int stopPixelCreator();
+    int stopNetworking();
+    int stopBadTrackers();
+    int stopAutoUpdate();
+    int stopBackgroundTaskMgr();
+    int stopComponentManagerStartup();
+    int stopInferenceServiceStartup();
+    int stopImageCacheMgr();
+    int stopMapService();
+    int stopExploreServiceInitialize();
+    int stopPreviewService();
+    int stopNDService();
+    int stopExploreServiceStartup();
+    int stopCommviDiravaMgr();
+    int stopPhotoSettingsCache();
+    int stopAIQuickMaskMgr();
+    int stopAutoCropMgr();
+    int stopCloudConnect();
+    int stopExploreSvcListener();
+    int stopNDSvcListener();
+    int stopAIStyleAdvisor();
+    int stopCopyPasteBuffer();
+    int stopEmbedMgr();
+    int stopBrowseSourcesModel();
+    int stopMainWindow();
+
+    ZNStartupManager m_startupManager;
+    ELSingleInstance *m_singleInstance = nullptr;
+    QSplashScreen *m_splashScreen = nullptr;
+    ELComponentInstallDialog *m_componentInstallDialog = nullptr;
+    ELMainWindow *m_mainWindow = nullptr;
+    int m_hostKind = kHostNone;
+    ELToolbox *m_toolbox = nullptr;
+    ZNBackgroundTaskMgr *m_backgroundTaskMgr = nullptr;
+    ZNNDCommviDiravaMgr *m_commviDiravaMgr = nullptr;
+    ELExploreUpgradeDatabaseCmd *m_upgradeDatabaseCmd = nullptr;
+    ELExploreSvcListener *m_exploreSvcListener = nullptr;
+    ELNDSvcListener *m_ndSvcListener = nullptr;
+    std::array<bool, kLanguageCount> languageSwitches{};
+    QStringList m_arguments;
+    QString m_rawTestArgument;
+    std::vector<Step> m_steps;
+};

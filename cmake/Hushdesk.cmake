@@ -1,0 +1,94 @@
+# Build helpers shared by every area.
+#
+# Headers are included from the repository root ("platform/core/ZNLog.h"), so
+# names never collide between folders. Each target gets its own precompiled
+# header made of the Qt and standard headers that nearly every file uses; our
+# own headers stay out of it so that editing one never rebuilds the world.
+
+set(HD_PCH_CORE
+  <QtCore/QObject> <QtCore/QString> <QtCore/QStringList> <QtCore/QByteArray>
+  <QtCore/QList> <QtCore/QHash> <QtCore/QMap> <QtCore/QVariant>
+  <QtCore/QDebug> <QtCore/QFile> <QtCore/QDir> <QtCore/QFileInfo>
+  <QtCore/QMutex> <QtCore/QThread> <QtCore/QTimer> <QtCore/QSettings>
+  <QtCore/QCoreApplication> <QtCore/QPointer>
+  <atomic> <cstdint> <functional> <memory> <string> <vector> <map> <mutex>)
+set(HD_PCH_WIDGETS ${HD_PCH_CORE}
+  <QtGui/QImage> <QtGui/QPixmap> <QtGui/QPainter> <QtGui/QColor> <QtGui/QFont>
+  <QtWidgets/QWidget> <QtWidgets/QApplication> <QtWidgets/QDialog>
+  <QtWidgets/QLabel> <QtWidgets/QPushButton> <QtWidgets/QLayout>
+  <QtWidgets/QMainWindow> <QtWidgets/QMessageBox>)
+set(HD_PCH_TEST ${HD_PCH_WIDGETS} <gtest/gtest.h> ${CMAKE_SOURCE_DIR}/platform/testing/QtPrinters.h)
+
+function(_hd_pch target kind)
+  if(kind STREQUAL "WIDGETS")
+    target_precompile_headers(${target} PRIVATE ${HD_PCH_WIDGETS})
+  elseif(kind STREQUAL "TEST")
+    target_precompile_headers(${target} PRIVATE ${HD_PCH_TEST})
+  elseif(kind STREQUAL "NONE")
+  else()
+    target_precompile_headers(${target} PRIVATE ${HD_PCH_CORE})
+  endif()
+endfunction()
+
+# hd_library(<target> [SHARED] [PCH CORE|WIDGETS|NONE]
+#            SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
+function(hd_library target)
+  cmake_parse_arguments(A "SHARED" "PCH" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  if(A_SHARED)
+    add_library(${target} SHARED ${A_SOURCES})
+  else()
+    add_library(${target} STATIC ${A_SOURCES})
+  endif()
+  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
+  target_link_libraries(${target} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+  if(NOT A_PCH)
+    set(A_PCH CORE)
+  endif()
+  _hd_pch(${target} ${A_PCH})
+endfunction()
+
+# hd_test(<target> [NOAPP] SOURCES ... DEPS ...): one GoogleTest executable, run by
+# CTest offscreen with a private HOME so no test touches real user settings.
+function(hd_test target)
+  if(NOT HUSHDESK_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(A "NOAPP" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${target} ${A_SOURCES})
+  if(A_NOAPP)
+    # Tests that build their own application object get no QApplication.
+    target_link_libraries(${target} PRIVATE ${A_DEPS} platform_testing_noapp GTest::gtest)
+  else()
+    target_link_libraries(${target} PRIVATE ${A_DEPS} platform_testing GTest::gtest)
+  endif()
+  _hd_pch(${target} TEST)
+  add_test(NAME ${target} COMMAND ${target})
+  set_tests_properties(${target} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    TIMEOUT 600)
+endfunction()
+
+# hd_area(<name> [PCH kind] DEPS ...): the area library <name> from every
+# .cpp/.h below the area's folder except tests/, and its test program
+# <name>_tests from tests/*.cpp (NOAPP when the tests build their own
+# application object).
+function(hd_area name)
+  cmake_parse_arguments(A "NOAPP_TESTS" "PCH" "DEPS;EXCLUDE" ${ARGN})
+  file(GLOB_RECURSE _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  list(FILTER _src EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/tests/")
+  foreach(_ex IN LISTS A_EXCLUDE)
+    list(FILTER _src EXCLUDE REGEX "${_ex}")
+  endforeach()
+  if(NOT A_PCH)
+    set(A_PCH WIDGETS)
+  endif()
+  hd_library(${name} PCH ${A_PCH} SOURCES ${_src} DEPS ${A_DEPS})
+  file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.h)
+  if(_tests)
+    if(A_NOAPP_TESTS)
+      hd_test(${name}_tests NOAPP SOURCES ${_tests} DEPS ${name})
+    else()
+      hd_test(${name}_tests SOURCES ${_tests} DEPS ${name})
+    endif()
+  endif()
+endfunction()

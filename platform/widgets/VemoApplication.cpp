@@ -1,0 +1,49 @@
+#include "platform/widgets/VemoApplication.h"
+
+#include "platform/widgets/VemoFileOpenQueue.h"
+
+#include <QtGui/QFileOpenEvent>
+
+VemoApplication::VemoApplication(int &argc, char **argv)
+    : QApplication(argc, argv)
+    , mFileOpenQueue(std::make_unique<VemoFileOpenQueue>(
+          [this](const QStringList &paths) { emit fileOpen(paths); }))
+{
+}
+
+VemoApplication::~VemoApplication() = default;
+
+VemoApplication *VemoApplication::vemoInstance()
+{
+    return qobject_cast<VemoApplication *>(QCoreApplication::instance());
+}
+
+void VemoApplication::requestFileOpen(const QStringList &paths)
+{
+    mFileOpenQueue->request(paths);
+}
+
+void VemoApplication::setFileOpenReceiverReady(bool ready)
+{
+    mFileOpenQueue->setReceiverReady(ready);
+}
+
+bool VemoApplication::isFileOpenReceiverReady() const
+{
+    return mFileOpenQueue->isReceiverReady();
+}
+
+bool VemoApplication::event(QEvent *event)
+{
+    if (event->type() == QEvent::FileOpen) {
+        auto *openEvent = static_cast<QFileOpenEvent *>(event);
+        QString path = openEvent->file();
+        if (path.isEmpty() && openEvent->url().isLocalFile())
+            path = openEvent->url().toLocalFile();
+        // One event carries one path; each becomes its own request.
+        if (!path.isEmpty())
+            requestFileOpen(QStringList{path});
+        return true;
+    }
+    return QApplication::event(event);
+}

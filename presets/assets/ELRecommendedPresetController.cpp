@@ -1,0 +1,7 @@
+#include "presets/assets/ELRecommendedPresetController.h"
+
+ELRecommendedPresetController *ELRecommendedPresetController::sharedInstance()
+{
+    static ELRecommendedPresetController *instance = new ELRecommendedPresetController;
+    return instance;
+}

@@ -1,0 +1,6 @@
+#include "rawengine/core/RawkitVersion.h"
+
+extern "C" int RawkitGetInterfaceVersion(void)
+{
+    return 1;
+}

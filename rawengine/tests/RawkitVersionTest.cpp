@@ -1,0 +1,8 @@
+#include "rawengine/core/RawkitVersion.h"
+
+#include <gtest/gtest.h>
+
+TEST(RawkitVersion, ExportedThroughTheSharedLibrary)
+{
+    EXPECT_GE(RawkitGetInterfaceVersion(), 1);
+}
