@@ -19,18 +19,37 @@ set(HD_PCH_WIDGETS ${HD_PCH_CORE}
   <QtWidgets/QMainWindow> <QtWidgets/QMessageBox>)
 set(HD_PCH_TEST ${HD_PCH_WIDGETS} <gtest/gtest.h> ${CMAKE_SOURCE_DIR}/platform/testing/QtPrinters.h)
 
+# Every library and test links the same Qt modules, so that all of them are
+# compiled with the same Qt macros and can share one precompiled header
+# instead of building one each: a precompiled header costs several seconds to
+# make and is only valid for code compiled with the same options.
+set(HD_QT_LIBS Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::Concurrent)
+
+add_library(hd_pch_lib OBJECT ${CMAKE_SOURCE_DIR}/cmake/pch_stub.cpp)
+target_link_libraries(hd_pch_lib PUBLIC ${HD_QT_LIBS})
+target_precompile_headers(hd_pch_lib PRIVATE ${HD_PCH_WIDGETS})
+
+if(HUSHDESK_TESTS)
+  add_library(hd_pch_test OBJECT ${CMAKE_SOURCE_DIR}/cmake/pch_stub.cpp)
+  target_link_libraries(hd_pch_test PUBLIC ${HD_QT_LIBS} GTest::gtest)
+  target_precompile_headers(hd_pch_test PRIVATE ${HD_PCH_TEST})
+endif()
+
+# kind: SHARED_LIB (reused library header), TEST (reused test header),
+# OWN (a header of the target's own: for targets built with other options,
+# such as shared libraries with hidden symbols), NONE.
 function(_hd_pch target kind)
-  if(kind STREQUAL "WIDGETS")
-    target_precompile_headers(${target} PRIVATE ${HD_PCH_WIDGETS})
-  elseif(kind STREQUAL "TEST")
-    target_precompile_headers(${target} PRIVATE ${HD_PCH_TEST})
+  if(kind STREQUAL "TEST")
+    target_precompile_headers(${target} REUSE_FROM hd_pch_test)
+  elseif(kind STREQUAL "OWN")
+    target_precompile_headers(${target} PRIVATE ${HD_PCH_CORE})
   elseif(kind STREQUAL "NONE")
   else()
-    target_precompile_headers(${target} PRIVATE ${HD_PCH_CORE})
+    target_precompile_headers(${target} REUSE_FROM hd_pch_lib)
   endif()
 endfunction()
 
-# hd_library(<target> [SHARED] [PCH CORE|WIDGETS|NONE]
+# hd_library(<target> [SHARED] [PCH CORE|WIDGETS|OWN|NONE]
 #            SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
 function(hd_library target)
   cmake_parse_arguments(A "SHARED" "PCH" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
@@ -40,9 +59,13 @@ function(hd_library target)
     add_library(${target} STATIC ${A_SOURCES})
   endif()
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
-  target_link_libraries(${target} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
   if(NOT A_PCH)
     set(A_PCH CORE)
+  endif()
+  if(A_PCH STREQUAL "OWN" OR A_PCH STREQUAL "NONE")
+    target_link_libraries(${target} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+  else()
+    target_link_libraries(${target} PUBLIC ${A_DEPS} ${HD_QT_LIBS} PRIVATE ${A_PRIVATE_DEPS})
   endif()
   _hd_pch(${target} ${A_PCH})
 endfunction()
@@ -57,9 +80,9 @@ function(hd_test target)
   add_executable(${target} ${A_SOURCES})
   if(A_NOAPP)
     # Tests that build their own application object get no QApplication.
-    target_link_libraries(${target} PRIVATE ${A_DEPS} platform_testing_noapp GTest::gtest)
+    target_link_libraries(${target} PRIVATE ${A_DEPS} platform_testing_noapp GTest::gtest ${HD_QT_LIBS})
   else()
-    target_link_libraries(${target} PRIVATE ${A_DEPS} platform_testing GTest::gtest)
+    target_link_libraries(${target} PRIVATE ${A_DEPS} platform_testing GTest::gtest ${HD_QT_LIBS})
   endif()
   _hd_pch(${target} TEST)
   add_test(NAME ${target} COMMAND ${target})

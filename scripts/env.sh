@@ -34,8 +34,10 @@ hd_build() {
   export CCACHE_NOHASHDIR=true
   export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
   export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
+  # -O1 without debug information and with assertions on: the tests run
+  # fast enough, and the build stays within CI's time on two cores.
   if [ ! -f "$BUILD/build.ninja" ]; then
-    cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+    cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O1 -DCMAKE_C_FLAGS_RELEASE=-O1 "$@"
   fi
   cmake --build "$BUILD" --parallel "$(nproc)"
 }
