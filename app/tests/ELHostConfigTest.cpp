@@ -36,7 +36,9 @@ INSTANTIATE_TEST_SUITE_P(
                       LoadCase{"<------,9999,03,00,------>", -1}, // unknown product
                       LoadCase{"<------,abc,03,00,------>", -1},  // no number: id 0
                       LoadCase{"<------,18,03,01,------>", 0},    // store build, store edition
-                      LoadCase{"<------,18,03,02,------>", 0}));  // beta build
+                      LoadCase{"<------,18,03,02,------>", 0},    // beta build
+                      LoadCase{"<------,18,09,01,------>", -1},   // store build, no store edition
+                      LoadCase{"<------,104,01,00,------>", 0})); // the free edition
 
 TEST(HostConfig, NoiseReductionProductAsShipped)
 {
@@ -75,6 +77,15 @@ TEST(HostConfig, BuildModes)
     ASSERT_EQ(store.loadText("<------,18,03,01,------>"), 0);
     EXPECT_TRUE(store.storeBuild);
     EXPECT_FALSE(store.autoUpdateAllowed);
+}
+
+TEST(HostConfig, FreeEditionStartsInTheStartModule)
+{
+    ELHostConfig config;
+    ASSERT_EQ(config.loadText("<,104,01,00,>"), 0);
+    EXPECT_TRUE(config.freeEdition);
+    EXPECT_FALSE(config.hasBrowseModule);
+    EXPECT_EQ(config.firstModuleID(), QByteArray(ZNNDService::kZNTYLPluginIDBrowseLight));
 }
 
 TEST(HostConfig, ProductsDecideModulesAndMenus)
