@@ -1,5 +1,6 @@
 #include "app/mainwindow/ELMainWindow.h"
 
+#include "app/settings/ELSettings.h"
 #include "app/shell/ELHostConfig.h"
 
 #include <QtGui/QGuiApplication>
@@ -45,6 +46,12 @@ void ELMainWindow::updatePluginsFeature()
 void ELMainWindow::shutdown()
 {
     m_shuttingDown = true;
+    // The event loop has ended, so the store's deferred write will not run:
+    // write the file here.
+    if (ELSettings *settings = ELSettings::sharedInstance()) {
+        settings->writeCachedGroup();
+        settings->flush();
+    }
 }
 
 void ELMainWindow::onLogoutAndQuitApp()

@@ -1,6 +1,7 @@
 #include "app/shell/ELApplication.h"
 
 #include "app/mainwindow/ELMainWindow.h"
+#include "app/settings/ELSettings.h"
 #include "app/shell/ELBadStuffTracker.h"
 #include "app/shell/ELHostConfig.h"
 #include "app/shell/ELSingleInstance.h"
@@ -40,6 +41,7 @@
 #include "platform/qtcore/services/ZNQtNetwork.h"
 #include "platform/qtcore/services/types/ZNMetaTypes.h"
 #include "platform/toolbox/ZNAnalyticsFeatures.h"
+#include "platform/widgets/VemoMessageBox.h"
 #include "platform/widgets/VemoFont.h"
 #include "platform/widgets/ZNSplashScreen.h"
 #include "presets/assets/ELRecommendedPresetController.h"
@@ -52,6 +54,7 @@
 namespace {
 
 constexpr int kUserCancelled = 1007;
+constexpr int kErrRequiredObjectMissing = 1016;
 
 const char *phaseText(ZNStartupTimingPhase phase)
 {
@@ -223,7 +226,7 @@ void ELApplication::buildStepTable()
     m_steps = {
         {"ProcessInit", fg, none, member(&ELApplication::stopProcessInit)},
         {"Logging", fg, none, {}},
-        {"Locale", fg, none, {}},
+        {"Locale", fg, member(&ELApplication::startLocale), {}},
         {"Styling", fg, none, {}},
         {"ConflictResolution", fg, none, member(&ELApplication::stopConflictResolution)},
         {"SplashScreen", fg, member(&ELApplication::startSplashScreen), {}},
@@ -303,6 +306,28 @@ void ELApplication::onStepFinished(ZNStartupTimingPhase phase, const ZNStartupSt
 
 // ---------------------------------------------------------------------------
 // Start functions
+
+int ELApplication::openSettingsStore(const std::function<ELSettings *()> &open)
+{
+    if (open())
+        return 0;
+    // Every later step reads settings; without a store the program cannot
+    // run, so start-up ends here.
+    ZNLogEvent(kErrRequiredObjectMissing, __FILE__, __LINE__);
+    const QString title = ELHostConfig::sharedInstance()->title();
+    VemoMessageBox::critical(nullptr, title,
+                             tr("The settings of %1 could not be opened, so it cannot start. "
+                                "Reinstalling the application may help.")
+                                 .arg(title));
+    return kErrRequiredObjectMissing;
+}
+
+int ELApplication::startLocale()
+{
+    // The interface language comes from the settings, so this is where the
+    // store is first opened.
+    return openSettingsStore(&ELSettings::sharedInstance);
+}
 
 int ELApplication::startSplashScreen()
 {

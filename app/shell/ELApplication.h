@@ -21,6 +21,7 @@ class ELSingleInstance;
 class ELComponentInstallDialog;
 class ELExploreSvcListener;
 class ELNDSvcListener;
+class ELSettings;
 class ELExploreUpgradeDatabaseCmd;
 class ZNBackgroundTaskMgr;
 class ZNNDCommviDiravaMgr;
@@ -78,6 +79,10 @@ public:
     // once by the constructor.
     void parseCommandLine();
 
+    // Opens the settings store through open(). 0; without a store the
+    // failure is logged, the user is told, and 1016 stops start-up.
+    static int openSettingsStore(const std::function<ELSettings *()> &open);
+
 signals:
     void deviceConfigChanged();
     void computerWillSleep();
@@ -92,6 +97,7 @@ private:
     void buildStepTable();
 
     // Start functions built here; the others come with their own subsystems.
+    int startLocale();
     int startSplashScreen();
     int startMainWindow();
     // Stop functions.

@@ -100,7 +100,7 @@ int ELHostConfig::loadText(const QByteArray &text)
         CFRelease(parts);
         return -1;
     }
-    const int productNumber = CFStringGetIntValue(static_cast<CFStringRef>(CFArrayGetValueAtIndex(parts, 1)));
+    const int productId = CFStringGetIntValue(static_cast<CFStringRef>(CFArrayGetValueAtIndex(parts, 1)));
     const int editionNumber = CFStringGetIntValue(static_cast<CFStringRef>(CFArrayGetValueAtIndex(parts, 2)));
     buildMode = CFStringGetIntValue(static_cast<CFStringRef>(CFArrayGetValueAtIndex(parts, 3)));
     CFRelease(parts);
@@ -108,7 +108,7 @@ int ELHostConfig::loadText(const QByteArray &text)
     storeBuild = buildMode == 1;
     betaBuild = buildMode == 2;
 
-    ZNProductRef found = ZNProductGetProductByID(productNumber);
+    ZNProductRef found = ZNProductGetProductByID(productId);
     if (!found)
         return -1;
     productRef = found;
@@ -161,12 +161,7 @@ int ELHostConfig::loadText(const QByteArray &text)
     return 0;
 }
 
-bool ELHostConfig::isProduct(CFStringRef name) const
-{
-    return configuredProductName && name && CFStringCompare(configuredProductName, name, 0) == kCFCompareEqualTo;
-}
-
-int ELHostConfig::productID() const
+int ELHostConfig::productNumber() const
 {
     return productRef ? ZNProductGetID(productRef) : 0;
 }
@@ -194,20 +189,6 @@ QString ELHostConfig::editionWord() const
     return isPremiumEdition() ? QStringLiteral("Apex") : QString();
 }
 
-bool ELHostConfig::productIsPhotoSuite() const { return isProduct(kZNProductExactoPhotoSuite); }
-bool ELHostConfig::isPremiumEdition() const { return productIsPhotoSuite(); }
-bool ELHostConfig::productIsMobile() const { return isProduct(kZNProductMobile); }
-bool ELHostConfig::productIsResize() const { return isProduct(kZNProductResize); }
-bool ELHostConfig::productIsEffects() const { return isProduct(kZNProductExactoEffects); }
-bool ELHostConfig::productIsHDR() const { return isProduct(kZNProductHDR); }
-bool ELHostConfig::productIsPortrait() const { return isProduct(kZNProductExactoPortrait); }
-bool ELHostConfig::productIsHushline() const { return isProduct(kZNProductHushline); }
-bool ELHostConfig::productIsSkyReplacement() const { return isProduct(kZNProductReplaceSky); }
-bool ELHostConfig::productIsKeyword() const { return isProduct(kZNProductKeyword); }
-bool ELHostConfig::hasRecommendedPresets() const { return productIsPhotoSuite() || productIsEffects(); }
-bool ELHostConfig::hasCloudSync() const { return productIsPhotoSuite(); }
-bool ELHostConfig::query121() const { return productIsPhotoSuite() || productIsEffects(); }
-
 QHash<QByteArray, QList<QByteArray>> ELHostConfig::supportedDocumentVersions() const
 {
     return moduleDocumentVersions;
@@ -231,7 +212,7 @@ QString ELHostConfig::versionString() const
 
 QString ELHostConfig::productShortName() const
 {
-    switch (productID()) {
+    switch (productNumber()) {
     case 1:
     case 2: return QStringLiteral("suite");
     case 3: return QStringLiteral("effects");

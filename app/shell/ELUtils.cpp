@@ -1,6 +1,9 @@
 #include "app/shell/ELUtils.h"
 
+#include "platform/core/ZNProduct.h"
 #include "platform/corefoundation/CFData.h"
+#include "platform/corefoundation/CFQtBridge.h"
+#include "platform/tyl/TYLSettings.h"
 
 #include <QtCore/QFile>
 
@@ -21,4 +24,14 @@ int ELUtils::readFileData(const QString &path, CFDataRef &out)
     }
     out = data;
     return 0;
+}
+
+TYLSettings *ELUtils::createProductSettings(CFStringRef productID)
+{
+    ZNProductRef product = ZNProductGetProduct(productID, nullptr);
+    if (!product)
+        return nullptr;
+    return new TYLSettings(QSettings::IniFormat, QSettings::UserScope,
+                           ZNCFStringToQString(ZNProductGetPrefFolder(product)),
+                           ZNCFStringToQString(ZNProductGetPrefName(product)));
 }

@@ -6,6 +6,7 @@
 // and dropped on any thread.
 
 #include <atomic>
+#include <type_traits>
 
 class CBaseCore
 {
@@ -26,3 +27,17 @@ public:
 private:
     std::atomic<int> mRefCount{1};
 };
+
+// Points slot at value, taking a reference on value and dropping the one
+// slot held. value is taken first, so giving the object the slot already
+// holds is safe; null clears the slot. Works for any type with AddRef and
+// Release, whether it derives from CBaseCore or not.
+template <typename T>
+void ZNReplaceReference(T *&slot, std::type_identity_t<T> *value)
+{
+    if (value)
+        value->AddRef();
+    if (slot)
+        slot->Release();
+    slot = value;
+}

@@ -186,6 +186,11 @@ int ZNProcessLaunchApplication2(CFURLRef url, CFArrayRef arguments, uint32_t, in
     CFRelease(path);
     if (!QFileInfo::exists(program))
         return 1059;
+    return ZNProcessStartDetached(program, arguments, outPID);
+}
+
+int ZNProcessStartDetached(const QString &program, CFArrayRef arguments, int32_t *outPID)
+{
     QStringList args;
     const CFIndex n = arguments ? CFArrayGetCount(arguments) : 0;
     for (CFIndex i = 0; i < n; ++i)

@@ -7,6 +7,7 @@
 #include "platform/corefoundation/CFBase.h"
 
 typedef const struct __CFSet *CFSetRef;
+class QString;
 
 // The build string "<major>.<build number>.<minor>", e.g. "27.1234.0".
 CFStringRef ZNProcessGetBuildString();
@@ -49,6 +50,10 @@ CFSetRef ZNProcessGetPIDSCopy();
 // placement hints of the original launcher and are ignored. 1059 when
 // the program does not exist, 1002 when it does not start.
 int ZNProcessLaunchApplication2(CFURLRef url, CFArrayRef arguments, uint32_t flags, int32_t *outPID);
+// The start shared by the launchers: runs program (a path) with the string
+// arguments, detached, and sets *outPID (may be null) when it started. 0, or
+// 1002 when it does not start; the caller checks that the program exists.
+int ZNProcessStartDetached(const QString &program, CFArrayRef arguments, int32_t *outPID);
 // Sends SIGTERM. 0, or 1006 when there is no such process.
 int ZNProcessKill(int32_t pid);
 // Runs fn(context) on the main thread: at once when called there, else

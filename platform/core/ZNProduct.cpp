@@ -1,5 +1,6 @@
 #include "platform/core/ZNProduct.h"
 
+#include "platform/core/ZNProcess.h"
 #include "platform/corefoundation/CFArray.h"
 #include "platform/corefoundation/CFQtBridge.h"
 #include "platform/corefoundation/CFRuntime.h"
@@ -9,7 +10,6 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
-#include <QtCore/QProcess>
 #include <QtCore/QSaveFile>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QString>
@@ -267,6 +267,13 @@ int folderURL(const QString &path, bool create, bool isDirectory, CFURLRef *outU
     return 0;
 }
 
+// A field of a registry record; the empty value for a null record.
+template <typename Record, typename T>
+T fieldOf(const Record *record, T Record::*member)
+{
+    return record ? record->*member : T();
+}
+
 bool offers(CFStringRef productName, unsigned what)
 {
     const ZNProduct *p = ZNProductGetProductByName(productName);
@@ -335,64 +342,20 @@ CFArrayRef ZNProductGetProductsCopy()
 // ---------------------------------------------------------------------------
 // Properties
 
-int ZNProductGetID(ZNProductRef product)
-{
-    return product ? product->id : 0;
-}
-
-CFStringRef ZNProductGetName(ZNProductRef product)
-{
-    return product ? product->name : nullptr;
-}
-
-CFStringRef ZNProductGetDisplayName(ZNProductRef product)
-{
-    return product ? product->displayName : nullptr;
-}
-
-CFStringRef ZNProductGetVersion(ZNProductRef product)
-{
-    return product ? product->version : nullptr;
-}
-
-CFStringRef ZNProductGetExecName(ZNProductRef product)
-{
-    return product ? product->execName : nullptr;
-}
-
-CFStringRef ZNProductGetTYLPluginID(ZNProductRef product)
-{
-    return product ? product->pluginID : nullptr;
-}
-
-CFStringRef ZNProductGetPrefFolder(ZNProductRef product)
-{
-    return product ? product->prefFolder : nullptr;
-}
-
-CFStringRef ZNProductGetPrefName(ZNProductRef product)
-{
-    return product ? product->prefName : nullptr;
-}
-
-CFStringRef ZNProductGetPreferenceFolder(ZNProductRef product)
-{
-    return ZNProductGetPrefFolder(product);
-}
-
-CFStringRef ZNProductGetPreferenceName(ZNProductRef product)
-{
-    return ZNProductGetPrefName(product);
-}
-
-CFStringRef ZNProductGetPresetExt(ZNProductRef product)
-{
-    return product ? product->presetExt : nullptr;
-}
-
+int ZNProductGetID(ZNProductRef product) { return fieldOf(product, &ZNProduct::id); }
+CFStringRef ZNProductGetName(ZNProductRef product) { return fieldOf(product, &ZNProduct::name); }
+CFStringRef ZNProductGetDisplayName(ZNProductRef product) { return fieldOf(product, &ZNProduct::displayName); }
+CFStringRef ZNProductGetVersion(ZNProductRef product) { return fieldOf(product, &ZNProduct::version); }
+CFStringRef ZNProductGetExecName(ZNProductRef product) { return fieldOf(product, &ZNProduct::execName); }
+CFStringRef ZNProductGetTYLPluginID(ZNProductRef product) { return fieldOf(product, &ZNProduct::pluginID); }
+CFStringRef ZNProductGetPrefFolder(ZNProductRef product) { return fieldOf(product, &ZNProduct::prefFolder); }
+CFStringRef ZNProductGetPrefName(ZNProductRef product) { return fieldOf(product, &ZNProduct::prefName); }
+CFStringRef ZNProductGetPreferenceFolder(ZNProductRef product) { return ZNProductGetPrefFolder(product); }
+CFStringRef ZNProductGetPreferenceName(ZNProductRef product) { return ZNProductGetPrefName(product); }
+CFStringRef ZNProductGetPresetExt(ZNProductRef product) { return fieldOf(product, &ZNProduct::presetExt); }
 Boolean ZNProductGetBordersTexturesFlat(ZNProductRef product)
 {
-    return product && product->bordersTexturesFlat;
+    return fieldOf(product, &ZNProduct::bordersTexturesFlat);
 }
 
 Boolean ZNProductGetBackgrounds(CFStringRef productName) { return offers(productName, kBackgrounds); }
@@ -409,10 +372,7 @@ Boolean ZNProductGetFilmGrains(CFStringRef productName) { return offers(productN
 // ---------------------------------------------------------------------------
 // Files and folders
 
-CFStringRef ZNProductGetLogFileName(ZNProductRef product)
-{
-    return product ? product->logFileName : nullptr;
-}
+CFStringRef ZNProductGetLogFileName(ZNProductRef product) { return fieldOf(product, &ZNProduct::logFileName); }
 
 int ZNProductGetLogFilePathCopy(ZNProductRef product, CFURLRef *outURL)
 {
@@ -578,16 +538,7 @@ int ZNProductLaunch(ZNProductRef product, CFArrayRef arguments, uint32_t, int32_
         program = QStandardPaths::findExecutable(exec);
     if (program.isEmpty())
         return 1059;
-    QStringList args;
-    const CFIndex n = arguments ? CFArrayGetCount(arguments) : 0;
-    for (CFIndex i = 0; i < n; ++i)
-        args << ZNCFStringToQString(static_cast<CFStringRef>(CFArrayGetValueAtIndex(arguments, i)));
-    qint64 pid = 0;
-    if (!QProcess::startDetached(program, args, QString(), &pid))
-        return 1002;
-    if (outPID)
-        *outPID = int32_t(pid);
-    return 0;
+    return ZNProcessStartDetached(program, arguments, outPID);
 }
 
 // ---------------------------------------------------------------------------
@@ -600,17 +551,6 @@ ZNProductEditionRef ZNProductGetEdition(ZNProductRef product, int editionNumber,
     return &product->editions[editionNumber - 1][buildMode == 1 ? 1 : 0];
 }
 
-int ZNProductEditionGetType(ZNProductEditionRef edition)
-{
-    return edition ? edition->type : 0;
-}
-
-CFStringRef ZNProductEditionGetName(ZNProductEditionRef edition)
-{
-    return edition ? edition->name : nullptr;
-}
-
-int ZNProductEditionGetNumber(ZNProductEditionRef edition)
-{
-    return edition ? edition->number : 0;
-}
+int ZNProductEditionGetType(ZNProductEditionRef edition) { return fieldOf(edition, &ZNProductEdition::type); }
+CFStringRef ZNProductEditionGetName(ZNProductEditionRef edition) { return fieldOf(edition, &ZNProductEdition::name); }
+int ZNProductEditionGetNumber(ZNProductEditionRef edition) { return fieldOf(edition, &ZNProductEdition::number); }

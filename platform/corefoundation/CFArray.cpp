@@ -6,16 +6,8 @@
 
 #include <algorithm>
 
-static const void *typeRetain(CFAllocatorRef, const void *v)
-{
-    return CFRetain(v);
-}
-static void typeRelease(CFAllocatorRef, const void *v)
-{
-    CFRelease(v);
-}
-
-const CFArrayCallBacks kCFTypeArrayCallBacks = {0, typeRetain, typeRelease, CFCopyDescription, CFEqual};
+const CFArrayCallBacks kCFTypeArrayCallBacks = {
+    0, ZNCFTypeRetainCallBack, ZNCFTypeReleaseCallBack, CFCopyDescription, CFEqual};
 
 __CFArray::__CFArray(const CFArrayCallBacks *cb, bool isMutable)
     : CFObject(kZNCFTypeIDArray), hasCallBacks(cb != nullptr), isMutable(isMutable)
@@ -62,15 +54,8 @@ bool __CFArray::equals(const CFObject *other) const
 QString __CFArray::description() const
 {
     QStringList parts;
-    for (const void *v : values) {
-        if (hasCallBacks && callBacks.copyDescription) {
-            CFStringRef d = callBacks.copyDescription(v);
-            parts << ZNCFDescribe(d);
-            CFRelease(d);
-        } else {
-            parts << QStringLiteral("<%1>").arg(quintptr(v), 0, 16);
-        }
-    }
+    for (const void *v : values)
+        parts << ZNCFDescribeMember(hasCallBacks ? callBacks.copyDescription : nullptr, v);
     return QStringLiteral("(") + parts.join(QStringLiteral(", ")) + QStringLiteral(")");
 }
 

@@ -4,6 +4,7 @@
 #include <QtCore/QMutex>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <unordered_map>
 
@@ -36,6 +37,32 @@ QString ZNCFDescribe(CFTypeRef cf)
     if (!cf)
         return QStringLiteral("(null)");
     return ZNCFObject(cf)->description();
+}
+
+const void *ZNCFTypeRetainCallBack(CFAllocatorRef, const void *value)
+{
+    return CFRetain(value);
+}
+
+void ZNCFTypeReleaseCallBack(CFAllocatorRef, const void *value)
+{
+    CFRelease(value);
+}
+
+QString ZNCFDescribeMember(CFStringRef (*copyDescription)(const void *value), const void *value)
+{
+    if (!copyDescription)
+        return QStringLiteral("<%1>").arg(quintptr(value), 0, 16);
+    CFStringRef d = copyDescription(value);
+    QString s = ZNCFDescribe(d);
+    CFRelease(d);
+    return s;
+}
+
+void ZNCFFreeNoCopyBuffer(const void *buffer, CFAllocatorRef deallocator)
+{
+    if (buffer && deallocator != kCFAllocatorNull)
+        std::free(const_cast<void *>(buffer));
 }
 
 CFTypeRef CFRetain(CFTypeRef cf)

@@ -4,7 +4,6 @@
 
 #include <QtCore/QHashFunctions>
 
-#include <cstdlib>
 #include <cstring>
 
 bool __CFData::equals(const CFObject *other) const
@@ -48,8 +47,7 @@ CFDataRef CFDataCreateWithBytesNoCopy(CFAllocatorRef alloc, const uint8_t *bytes
                                       CFAllocatorRef bytesDeallocator)
 {
     CFDataRef d = CFDataCreate(alloc, bytes, length);
-    if (bytes && bytesDeallocator != kCFAllocatorNull)
-        std::free(const_cast<uint8_t *>(bytes));
+    ZNCFFreeNoCopyBuffer(bytes, bytesDeallocator);
     return d;
 }
 

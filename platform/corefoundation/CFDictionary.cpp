@@ -6,34 +6,11 @@
 
 #include <algorithm>
 
-static const void *typeRetain(CFAllocatorRef, const void *v)
-{
-    return CFRetain(v);
-}
-static void typeRelease(CFAllocatorRef, const void *v)
-{
-    CFRelease(v);
-}
-
-const CFDictionaryKeyCallBacks kCFTypeDictionaryKeyCallBacks = {0, typeRetain, typeRelease, CFCopyDescription,
-                                                                 CFEqual, CFHash};
+const CFDictionaryKeyCallBacks kCFTypeDictionaryKeyCallBacks = {
+    0, ZNCFTypeRetainCallBack, ZNCFTypeReleaseCallBack, CFCopyDescription, CFEqual, CFHash};
 const CFDictionaryKeyCallBacks kCFCopyStringDictionaryKeyCallBacks = kCFTypeDictionaryKeyCallBacks;
-const CFDictionaryValueCallBacks kCFTypeDictionaryValueCallBacks = {0, typeRetain, typeRelease, CFCopyDescription,
-                                                                     CFEqual};
-
-size_t ZNCFKeyHash::operator()(const void *k) const
-{
-    if (cb && cb->hash)
-        return size_t(cb->hash(k));
-    return std::hash<const void *>()(k);
-}
-
-bool ZNCFKeyEqual::operator()(const void *a, const void *b) const
-{
-    if (a == b)
-        return true;
-    return cb && cb->equal && cb->equal(a, b);
-}
+const CFDictionaryValueCallBacks kCFTypeDictionaryValueCallBacks = {
+    0, ZNCFTypeRetainCallBack, ZNCFTypeReleaseCallBack, CFCopyDescription, CFEqual};
 
 __CFDictionary::__CFDictionary(const CFDictionaryKeyCallBacks *kcb, const CFDictionaryValueCallBacks *vcb,
                                bool isMutable)
@@ -115,22 +92,12 @@ bool __CFDictionary::equals(const CFObject *other) const
     return true;
 }
 
-static QString describeWith(CFDictionaryCopyDescriptionCallBack fn, const void *v)
-{
-    if (!fn)
-        return QStringLiteral("<%1>").arg(quintptr(v), 0, 16);
-    CFStringRef d = fn(v);
-    QString s = ZNCFDescribe(d);
-    CFRelease(d);
-    return s;
-}
-
 QString __CFDictionary::description() const
 {
     QList<QPair<QString, QString>> entries;
     for (const auto &kv : map)
-        entries.append({describeWith(hasKeyCallBacks ? keyCallBacks.copyDescription : nullptr, kv.first),
-                        describeWith(hasValueCallBacks ? valueCallBacks.copyDescription : nullptr, kv.second)});
+        entries.append({ZNCFDescribeMember(hasKeyCallBacks ? keyCallBacks.copyDescription : nullptr, kv.first),
+                        ZNCFDescribeMember(hasValueCallBacks ? valueCallBacks.copyDescription : nullptr, kv.second)});
     std::sort(entries.begin(), entries.end());
     QString out = QStringLiteral("{");
     for (const auto &e : entries)

@@ -1,5 +1,7 @@
 #include "platform/corefoundation/CFQtBridge.h"
 
+#include "platform/corefoundation/CFPropertyList.h"
+
 #include "platform/corefoundation/CFArray.h"
 #include "platform/corefoundation/CFData.h"
 #include "platform/corefoundation/CFDate.h"
@@ -155,4 +157,32 @@ CFTypeRef ZNCFCreateFromVariant(const QVariant &value)
     default:
         return nullptr;
     }
+}
+
+QVariant ZNCFVariantFromPropertyListBytes(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return QVariant();
+    CFDataRef data = ZNCFDataCreateFromByteArray(bytes);
+    CFPropertyListRef plist = data ? CFPropertyListCreateWithData(kCFAllocatorDefault, data, 0, nullptr, nullptr)
+                                   : nullptr;
+    const QVariant value = ZNCFToVariant(plist);
+    if (plist)
+        CFRelease(plist);
+    if (data)
+        CFRelease(data);
+    return value;
+}
+
+QByteArray ZNCFPropertyListBytesFromVariant(const QVariant &value)
+{
+    CFTypeRef plist = ZNCFCreateFromVariant(value);
+    if (!plist)
+        return QByteArray();
+    CFDataRef data = CFPropertyListCreateData(kCFAllocatorDefault, plist, kCFPropertyListXMLFormat_v1_0, 0, nullptr);
+    CFRelease(plist);
+    const QByteArray bytes = ZNCFDataToByteArray(data);
+    if (data)
+        CFRelease(data);
+    return bytes;
 }

@@ -21,6 +21,11 @@ CFDataRef ZNCFDataCreateFromByteArray(const QByteArray &bytes);
 // anything else gives an invalid QVariant / null.
 QVariant ZNCFToVariant(CFTypeRef value);
 CFTypeRef ZNCFCreateFromVariant(const QVariant &value);
+// The value of XML property-list bytes (invalid when they are not a property
+// list), and the XML property-list bytes of a value (empty when it cannot be
+// one).
+QVariant ZNCFVariantFromPropertyListBytes(const QByteArray &bytes);
+QByteArray ZNCFPropertyListBytesFromVariant(const QVariant &value);
 
 // printf formatting with "%@" (a value's description; null prints
 // "(null)"). The format and "%s" arguments are UTF-8. Used by the string

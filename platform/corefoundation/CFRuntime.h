@@ -76,6 +76,7 @@ QString ZNCFDescribe(CFTypeRef cf);
 
 #include <QtCore/QByteArray>
 
+#include <functional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -113,16 +114,34 @@ struct __CFArray : CFObject
     bool isMutable;
 };
 
-struct ZNCFKeyHash
+// Hashing and equality of a hashed container's members through its
+// callbacks (a set's, or a dictionary's key callbacks); without callbacks,
+// or without the one needed, members are compared as pointers.
+template <typename CallBacks>
+struct ZNCFCallBackHash
 {
-    const CFDictionaryKeyCallBacks *cb;
-    size_t operator()(const void *k) const;
+    const CallBacks *cb;
+    size_t operator()(const void *k) const
+    {
+        if (cb && cb->hash)
+            return size_t(cb->hash(k));
+        return std::hash<const void *>()(k);
+    }
 };
-struct ZNCFKeyEqual
+template <typename CallBacks>
+struct ZNCFCallBackEqual
 {
-    const CFDictionaryKeyCallBacks *cb;
-    bool operator()(const void *a, const void *b) const;
+    const CallBacks *cb;
+    bool operator()(const void *a, const void *b) const
+    {
+        if (a == b)
+            return true;
+        return cb && cb->equal && cb->equal(a, b);
+    }
 };
+
+using ZNCFKeyHash = ZNCFCallBackHash<CFDictionaryKeyCallBacks>;
+using ZNCFKeyEqual = ZNCFCallBackEqual<CFDictionaryKeyCallBacks>;
 
 struct __CFDictionary : CFObject
 {
@@ -144,16 +163,8 @@ struct __CFDictionary : CFObject
     std::unordered_map<const void *, const void *, ZNCFKeyHash, ZNCFKeyEqual> map;
 };
 
-struct ZNCFSetHash
-{
-    const CFSetCallBacks *cb;
-    size_t operator()(const void *k) const;
-};
-struct ZNCFSetEqual
-{
-    const CFSetCallBacks *cb;
-    bool operator()(const void *a, const void *b) const;
-};
+using ZNCFSetHash = ZNCFCallBackHash<CFSetCallBacks>;
+using ZNCFSetEqual = ZNCFCallBackEqual<CFSetCallBacks>;
 
 struct __CFSet : CFObject
 {
@@ -264,3 +275,13 @@ struct ZNCFConstantString
 // Internal creators used across the sources; each returns one reference.
 CFStringRef ZNCFStringCreate(const QString &s, bool isMutable = false);
 CFDataRef ZNCFDataCreate(const QByteArray &b, bool isMutable = false);
+
+// The retain and release callbacks of the containers' kCFType callback sets.
+const void *ZNCFTypeRetainCallBack(CFAllocatorRef allocator, const void *value);
+void ZNCFTypeReleaseCallBack(CFAllocatorRef allocator, const void *value);
+// One member in a container's description: what the container's
+// copyDescription callback gives, or the member's address without one.
+QString ZNCFDescribeMember(CFStringRef (*copyDescription)(const void *value), const void *value);
+// The NoCopy creators copy the bytes they are given, so they free the
+// caller's buffer at once, unless the deallocator is kCFAllocatorNull.
+void ZNCFFreeNoCopyBuffer(const void *buffer, CFAllocatorRef deallocator);

@@ -6,30 +6,8 @@
 
 #include <algorithm>
 
-static const void *typeRetain(CFAllocatorRef, const void *v)
-{
-    return CFRetain(v);
-}
-static void typeRelease(CFAllocatorRef, const void *v)
-{
-    CFRelease(v);
-}
-
-const CFSetCallBacks kCFTypeSetCallBacks = {0, typeRetain, typeRelease, CFCopyDescription, CFEqual, CFHash};
-
-size_t ZNCFSetHash::operator()(const void *k) const
-{
-    if (cb && cb->hash)
-        return size_t(cb->hash(k));
-    return std::hash<const void *>()(k);
-}
-
-bool ZNCFSetEqual::operator()(const void *a, const void *b) const
-{
-    if (a == b)
-        return true;
-    return cb && cb->equal && cb->equal(a, b);
-}
+const CFSetCallBacks kCFTypeSetCallBacks = {
+    0, ZNCFTypeRetainCallBack, ZNCFTypeReleaseCallBack, CFCopyDescription, CFEqual, CFHash};
 
 __CFSet::__CFSet(const CFSetCallBacks *cb, bool isMutable)
     : CFObject(kZNCFTypeIDSet),
@@ -61,15 +39,8 @@ bool __CFSet::equals(const CFObject *other) const
 QString __CFSet::description() const
 {
     QStringList parts;
-    for (const void *v : values) {
-        if (hasCallBacks && callBacks.copyDescription) {
-            CFStringRef d = callBacks.copyDescription(v);
-            parts << ZNCFDescribe(d);
-            CFRelease(d);
-        } else {
-            parts << QStringLiteral("<%1>").arg(quintptr(v), 0, 16);
-        }
-    }
+    for (const void *v : values)
+        parts << ZNCFDescribeMember(hasCallBacks ? callBacks.copyDescription : nullptr, v);
     std::sort(parts.begin(), parts.end());
     return QStringLiteral("{(") + parts.join(QStringLiteral(", ")) + QStringLiteral(")}");
 }

@@ -12,7 +12,6 @@
 
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 
@@ -108,6 +107,33 @@ bool decodeWith(QStringConverter::Encoding qe, const char *bytes, qsizetype n, b
     return !dec.hasError();
 }
 
+// A UTF-16 or UTF-32 encoding whose byte order a leading mark may give.
+struct MarkedEncoding
+{
+    qsizetype unit;   // bytes per code unit, and the length of the mark
+    const char *bigEndianMark;
+    const char *littleEndianMark;
+    QStringConverter::Encoding bigEndian, littleEndian, host;
+};
+
+const MarkedEncoding kUTF16 = {2, "\xFE\xFF", "\xFF\xFE", QStringConverter::Utf16BE, QStringConverter::Utf16LE,
+                               QStringConverter::Utf16};
+const MarkedEncoding kUTF32 = {4, "\x00\x00\xFE\xFF", "\xFF\xFE\x00\x00", QStringConverter::Utf32BE,
+                               QStringConverter::Utf32LE, QStringConverter::Utf32};
+
+// With a mark the mark decides; without one, big-endian for external
+// representations and host order otherwise.
+bool decodeMarked(const MarkedEncoding &e, const char *p, qsizetype n, bool external, QString *out)
+{
+    if (n % e.unit)
+        return false;
+    if (n >= e.unit && std::memcmp(p, e.bigEndianMark, size_t(e.unit)) == 0)
+        return decodeWith(e.bigEndian, p + e.unit, n - e.unit, true, out);
+    if (n >= e.unit && std::memcmp(p, e.littleEndianMark, size_t(e.unit)) == 0)
+        return decodeWith(e.littleEndian, p + e.unit, n - e.unit, true, out);
+    return decodeWith(external ? e.bigEndian : e.host, p, n, false, out);
+}
+
 bool decodeBytes(const uint8_t *bytes, CFIndex n, CFStringEncoding encoding, bool external, QString *out)
 {
     const char *p = reinterpret_cast<const char *>(bytes);
@@ -125,29 +151,14 @@ bool decodeBytes(const uint8_t *bytes, CFIndex n, CFStringEncoding encoding, boo
     case Enc::Latin1:
         *out = QString::fromLatin1(p, n);
         return true;
-    case Enc::UTF16: {
-        // With a mark the mark decides; without one, big-endian for external
-        // representations and host order otherwise.
-        if (n % 2)
-            return false;
-        if (n >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF)
-            return decodeWith(QStringConverter::Utf16BE, p + 2, n - 2, true, out);
-        if (n >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE)
-            return decodeWith(QStringConverter::Utf16LE, p + 2, n - 2, true, out);
-        return decodeWith(external ? QStringConverter::Utf16BE : QStringConverter::Utf16, p, n, false, out);
-    }
+    case Enc::UTF16:
+        return decodeMarked(kUTF16, p, n, external, out);
     case Enc::UTF16BE:
         return n % 2 == 0 && decodeWith(QStringConverter::Utf16BE, p, n, external, out);
     case Enc::UTF16LE:
         return n % 2 == 0 && decodeWith(QStringConverter::Utf16LE, p, n, external, out);
     case Enc::UTF32:
-        if (n % 4)
-            return false;
-        if (n >= 4 && std::memcmp(bytes, "\x00\x00\xFE\xFF", 4) == 0)
-            return decodeWith(QStringConverter::Utf32BE, p + 4, n - 4, true, out);
-        if (n >= 4 && std::memcmp(bytes, "\xFF\xFE\x00\x00", 4) == 0)
-            return decodeWith(QStringConverter::Utf32LE, p + 4, n - 4, true, out);
-        return decodeWith(external ? QStringConverter::Utf32BE : QStringConverter::Utf32, p, n, false, out);
+        return decodeMarked(kUTF32, p, n, external, out);
     case Enc::UTF32BE:
         return n % 4 == 0 && decodeWith(QStringConverter::Utf32BE, p, n, external, out);
     case Enc::UTF32LE:
@@ -227,8 +238,7 @@ CFStringRef CFStringCreateWithCStringNoCopy(CFAllocatorRef alloc, const char *cS
                                             CFAllocatorRef contentsDeallocator)
 {
     CFStringRef s = CFStringCreateWithCString(alloc, cStr, encoding);
-    if (cStr && contentsDeallocator != kCFAllocatorNull)
-        std::free(const_cast<char *>(cStr));
+    ZNCFFreeNoCopyBuffer(cStr, contentsDeallocator);
     return s;
 }
 
@@ -254,8 +264,7 @@ CFStringRef CFStringCreateWithCharactersNoCopy(CFAllocatorRef alloc, const UniCh
                                                CFAllocatorRef contentsDeallocator)
 {
     CFStringRef s = CFStringCreateWithCharacters(alloc, chars, numChars);
-    if (chars && contentsDeallocator != kCFAllocatorNull)
-        std::free(const_cast<UniChar *>(chars));
+    ZNCFFreeNoCopyBuffer(chars, contentsDeallocator);
     return s;
 }
 
@@ -859,15 +868,8 @@ QString ZNCFFormatToQString(const char *format, va_list args)
         std::string directive = "%";
         while (*p && std::strchr("-+ #0'", *p))
             directive += *p++;
-        if (*p == '*') {
-            directive += std::to_string(va_arg(args, int));
-            ++p;
-        } else {
-            while (*p >= '0' && *p <= '9')
-                directive += *p++;
-        }
-        if (*p == '.') {
-            directive += *p++;
+        // A width or precision: "*" takes it from the arguments.
+        auto takeCount = [&] {
             if (*p == '*') {
                 directive += std::to_string(va_arg(args, int));
                 ++p;
@@ -875,36 +877,27 @@ QString ZNCFFormatToQString(const char *format, va_list args)
                 while (*p >= '0' && *p <= '9')
                     directive += *p++;
             }
+        };
+        takeCount();
+        if (*p == '.') {
+            directive += *p++;
+            takeCount();
         }
-        // Length.
-        enum { None, HH, H, L, LL, BigL, J, Z, T } len = None;
-        if (p[0] == 'h' && p[1] == 'h') {
-            len = HH;
-            p += 2;
-        } else if (*p == 'h') {
-            len = H;
-            ++p;
-        } else if (p[0] == 'l' && p[1] == 'l') {
-            len = LL;
-            p += 2;
-        } else if (*p == 'l') {
-            len = L;
-            ++p;
-        } else if (*p == 'q') {
-            len = LL;
-            ++p;
-        } else if (*p == 'L') {
-            len = BigL;
-            ++p;
-        } else if (*p == 'j') {
-            len = J;
-            ++p;
-        } else if (*p == 'z') {
-            len = Z;
-            ++p;
-        } else if (*p == 't') {
-            len = T;
-            ++p;
+        // Length; the two-letter ones come before their one-letter starts.
+        enum Length { None, HH, H, L, LL, BigL, J, Z, T };
+        static const struct {
+            const char *text;
+            Length length;
+        } kLengths[] = {{"hh", HH}, {"h", H}, {"ll", LL}, {"l", L}, {"q", LL},
+                        {"L", BigL}, {"j", J}, {"z", Z}, {"t", T}};
+        Length len = None;
+        for (const auto &m : kLengths) {
+            const size_t k = std::strlen(m.text);
+            if (std::strncmp(p, m.text, k) == 0) {
+                len = m.length;
+                p += k;
+                break;
+            }
         }
         const char conv = *p;
         if (!conv) {

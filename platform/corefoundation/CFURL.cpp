@@ -68,6 +68,18 @@ QString plainPath(const QUrl &u)
     return p;
 }
 
+// One part of the resolved URL as a new string; null without a URL or when
+// the part is empty.
+template <typename Part>
+CFStringRef copyAbsolutePart(CFURLRef url, Part part)
+{
+    const __CFURL *u = toURL(url);
+    if (!u)
+        return nullptr;
+    const QString s = part(absolute(u));
+    return s.isEmpty() ? nullptr : ZNCFStringCreate(s);
+}
+
 bool isFileLike(const QUrl &u)
 {
     return u.scheme().isEmpty() || u.isLocalFile() || u.scheme() == QLatin1String("file");
@@ -186,20 +198,12 @@ Boolean CFURLGetFileSystemRepresentation(CFURLRef url, Boolean, uint8_t *buffer,
 
 CFStringRef CFURLCopyScheme(CFURLRef url)
 {
-    const __CFURL *u = toURL(url);
-    if (!u)
-        return nullptr;
-    const QString s = absolute(u).scheme();
-    return s.isEmpty() ? nullptr : ZNCFStringCreate(s);
+    return copyAbsolutePart(url, [](const QUrl &u) { return u.scheme(); });
 }
 
 CFStringRef CFURLCopyHostName(CFURLRef url)
 {
-    const __CFURL *u = toURL(url);
-    if (!u)
-        return nullptr;
-    const QString h = absolute(u).host();
-    return h.isEmpty() ? nullptr : ZNCFStringCreate(h);
+    return copyAbsolutePart(url, [](const QUrl &u) { return u.host(); });
 }
 
 int32_t CFURLGetPortNumber(CFURLRef url)

@@ -2,6 +2,7 @@
 
 #include "platform/core/ZNLog.h"
 #include "platform/core/ZNProcess.h"
+#include "platform/core/ZNSignalSafe.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -34,17 +35,6 @@ std::vector<std::string> gRecovered;
 QString recordPath(const char *folder)
 {
     return QFile::decodeName(folder) + QLatin1Char('/') + QLatin1String(kRecordName);
-}
-
-void writeAll(int fd, const char *text, size_t length)
-{
-    while (length > 0) {
-        const ssize_t written = ::write(fd, text, length);
-        if (written <= 0)
-            return;
-        text += written;
-        length -= size_t(written);
-    }
 }
 
 } // namespace
@@ -173,8 +163,8 @@ void ZNDocMarkCrashedThread(uint32_t threadID)
         const int fd = ::open(gRecordPath, O_WRONLY | O_CREAT | O_APPEND, 0600);
         if (fd >= 0) {
             for (const std::string &file : it->second) {
-                writeAll(fd, file.data(), file.size());
-                writeAll(fd, "\n", 1);
+                ZNSignalSafeWriteAll(fd, file.data(), file.size());
+                ZNSignalSafeWriteAll(fd, "\n", 1);
             }
             ::close(fd);
         }

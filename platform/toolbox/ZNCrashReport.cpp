@@ -1,6 +1,7 @@
 #include "platform/toolbox/ZNCrashReport.h"
 
 #include "platform/core/ZNLog.h"
+#include "platform/core/ZNSignalSafe.h"
 #include "platform/corefoundation/CFQtBridge.h"
 
 #include <QtCore/QCoreApplication>
@@ -75,18 +76,8 @@ void copyInto(char *buffer, size_t size, const QByteArray &text)
     buffer[length] = 0;
 }
 
-// Async-signal-safe: open, write, close and nothing that allocates.
-void writeAll(int fd, const char *text, size_t length)
-{
-    while (length > 0) {
-        const ssize_t written = ::write(fd, text, length);
-        if (written <= 0)
-            return;
-        text += written;
-        length -= size_t(written);
-    }
-}
-
+// The crash path from here on is async-signal-safe: open, write, close and
+// nothing that allocates.
 void writeNumber(int fd, long value)
 {
     char digits[24];
@@ -102,7 +93,7 @@ void writeNumber(int fd, long value)
     char out[24];
     for (int i = 0; i < n; ++i)
         out[i] = digits[n - 1 - i];
-    writeAll(fd, out, size_t(n));
+    ZNSignalSafeWriteAll(fd, out, size_t(n));
 }
 
 bool writeReport(const char *path, int signalNumber)
@@ -112,12 +103,12 @@ bool writeReport(const char *path, int signalNumber)
     const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0)
         return false;
-    writeAll(fd, gReportHeader, std::strlen(gReportHeader));
+    ZNSignalSafeWriteAll(fd, gReportHeader, std::strlen(gReportHeader));
     const char *reason = signalNumber ? "Signal: " : "Test crash (no signal)";
-    writeAll(fd, reason, std::strlen(reason));
+    ZNSignalSafeWriteAll(fd, reason, std::strlen(reason));
     if (signalNumber)
         writeNumber(fd, signalNumber);
-    writeAll(fd, "\n", 1);
+    ZNSignalSafeWriteAll(fd, "\n", 1);
     ::close(fd);
     return true;
 }

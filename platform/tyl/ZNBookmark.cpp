@@ -1,46 +1,14 @@
 #include "platform/tyl/ZNBookmark.h"
 
 #include "platform/core/ZNLog.h"
+#include "platform/corefoundation/CFPropertyList.h"
 #include "platform/corefoundation/CFQtBridge.h"
 
-#include <QtCore/QStringDecoder>
 #include <QtCore/QVariant>
-#include <QtCore/QtEndian>
 
 namespace {
-const char kMagic[4] = {'Z', 'N', 'B', 'M'};
-constexpr quint8 kVersion = 1;
-constexpr quint8 kFlagFolder = 0x1;
-constexpr quint8 kFlagRemoved = 0x2;
-constexpr quint8 kKnownFlags = kFlagFolder | kFlagRemoved;
-
-void appendU32(QByteArray &out, quint32 value)
-{
-    char bytes[4];
-    qToBigEndian(value, bytes);
-    out.append(bytes, 4);
-}
-
-// Reads a length-prefixed block at pos; false when the bytes run out.
-bool readBlock(const QByteArray &in, qsizetype &pos, QByteArray &block)
-{
-    if (in.size() - pos < 4)
-        return false;
-    const quint32 length = qFromBigEndian<quint32>(in.constData() + pos);
-    pos += 4;
-    if (quint64(in.size() - pos) < length)
-        return false;
-    block = in.mid(pos, length);
-    pos += length;
-    return true;
-}
-
-bool decodeUtf8(const QByteArray &bytes, QString &text)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    text = decoder(bytes);
-    return !decoder.hasError();
-}
+const QString kPathKey = QStringLiteral("path");
+const QString kFolderKey = QStringLiteral("folder");
 } // namespace
 
 ZNBookmark::ZNBookmark() = default;
@@ -63,46 +31,28 @@ int ZNBookmark::create(const QString &path, bool isFolder, ZNBookmark *&out)
 
 QByteArray ZNBookmark::save() const
 {
-    QByteArray out(kMagic, 4);
-    out.append(char(kVersion));
-    out.append(char((mFolder ? kFlagFolder : 0) | (mRemoved ? kFlagRemoved : 0)));
-    const QByteArray path = mPath.toUtf8();
-    appendU32(out, quint32(path.size()));
-    out.append(path);
-    appendU32(out, quint32(mData.size()));
-    out.append(mData);
-    return out;
+    QVariantMap map;
+    map.insert(kPathKey, mPath);
+    map.insert(kFolderKey, mFolder);
+    return ZNCFPropertyListBytesFromVariant(map);
 }
 
 int ZNBookmark::load(const QByteArray &bytes, ZNBookmark *&out)
 {
     out = nullptr;
-    auto malformed = [](int line) {
-        ZNLogEvent(kErrBadBookmark, __FILE__, line);
+    const QVariant variant = ZNCFVariantFromPropertyListBytes(bytes);
+
+    const QVariantMap map = variant.toMap();
+    const QVariant path = map.value(kPathKey);
+    const QVariant folder = map.value(kFolderKey, false);
+    if (variant.typeId() != QMetaType::QVariantMap || path.typeId() != QMetaType::QString
+        || path.toString().isEmpty() || folder.typeId() != QMetaType::Bool) {
+        ZNLogEvent(kErrBadBookmark, __FILE__, __LINE__);
         return kErrBadBookmark;
-    };
-    if (bytes.size() < 6 || !bytes.startsWith(QByteArray(kMagic, 4)))
-        return malformed(__LINE__);
-    if (quint8(bytes.at(4)) != kVersion)
-        return malformed(__LINE__);
-    const quint8 flags = quint8(bytes.at(5));
-    if (flags & ~kKnownFlags)
-        return malformed(__LINE__);
-
-    qsizetype pos = 6;
-    QByteArray pathBytes;
-    QByteArray data;
-    QString path;
-    if (!readBlock(bytes, pos, pathBytes) || !readBlock(bytes, pos, data) || pos != bytes.size())
-        return malformed(__LINE__);
-    if (pathBytes.isEmpty() || !decodeUtf8(pathBytes, path))
-        return malformed(__LINE__);
-
+    }
     auto *bookmark = new ZNBookmark;
-    bookmark->mPath = path;
-    bookmark->mFolder = flags & kFlagFolder;
-    bookmark->mRemoved = flags & kFlagRemoved;
-    bookmark->mData = data;
+    bookmark->mPath = path.toString();
+    bookmark->mFolder = folder.toBool();
     out = bookmark;
     return 0;
 }
@@ -130,8 +80,8 @@ int ZNBookmark::load(CFDictionaryRef info)
 CFDictionaryRef ZNBookmark::getInfoCopy() const
 {
     QVariantMap map;
-    map.insert(QStringLiteral("path"), mPath);
-    map.insert(QStringLiteral("folder"), mFolder);
+    map.insert(kPathKey, mPath);
+    map.insert(kFolderKey, mFolder);
     map.insert(QStringLiteral("removed"), mRemoved);
     if (!mData.isEmpty())
         map.insert(QStringLiteral("data"), mData);

@@ -4,11 +4,10 @@
 // an access token (empty on this system) and a "removed" mark that lists of
 // recent items use. Every creator hands out one reference (CBaseCore).
 //
-// Byte form (save / load), version 1, integers big-endian:
-//   "ZNBM"  u8 version  u8 flags (1 folder, 2 removed)
-//   u32 length + path in UTF-8 (not empty)
-//   u32 length + token bytes
-// Nothing may follow. The info dictionary (getInfoCopy / load) holds "path"
+// Byte form (save / load): an XML property list whose root dictionary holds
+// "path" (a non-empty string) and "folder" (a boolean, false when absent);
+// nothing else is read or written, so the removed mark and the token stay
+// out of it. The info dictionary (getInfoCopy / load) holds "path"
 // (string), "folder" and "removed" (booleans) and, when there is one,
 // "data" (the token).
 

@@ -1,5 +1,6 @@
 #include "platform/qtcore/services/ZNBackgroundTaskMgr.h"
 
+#include "platform/core/CBaseCore.h"
 #include "platform/core/ZNLog.h"
 #include "platform/qtcore/ZNConfig.h"
 #include "platform/qtcore/services/IZNBackgroundTaskMgrImplementation.h"
@@ -16,28 +17,14 @@
 // Progress handles are not yet handed to the progress widgets: the jobs'
 // progress reporting comes with the progress layer.
 
-namespace {
-
-template <typename T>
-void replaceReference(T *&slot, T *value)
-{
-    if (value)
-        value->AddRef();
-    if (slot)
-        slot->Release();
-    slot = value;
-}
-
-} // namespace
-
 ZNBackgroundTaskMgr::ZNBackgroundTaskMgr() : mThreads(std::max(1, QThread::idealThreadCount())) {}
 
 ZNBackgroundTaskMgr::~ZNBackgroundTaskMgr()
 {
     shutdown();
     QMutexLocker lock(&mMutex);
-    replaceReference<IZNBackgroundTaskProgressWidget>(mProgressWidget, nullptr);
-    replaceReference<IZNBackgroundTaskProgressWidget>(mOverlayWidget, nullptr);
+    ZNReplaceReference(mProgressWidget, nullptr);
+    ZNReplaceReference(mOverlayWidget, nullptr);
 }
 
 void ZNBackgroundTaskMgr::setThreads(int threads)
@@ -248,13 +235,13 @@ void ZNBackgroundTaskMgr::waitForIdle()
 void ZNBackgroundTaskMgr::setProggressWidget(IZNBackgroundTaskProgressWidget *widget)
 {
     QMutexLocker lock(&mMutex);
-    replaceReference(mProgressWidget, widget);
+    ZNReplaceReference(mProgressWidget, widget);
 }
 
 void ZNBackgroundTaskMgr::setOverlayWidget(IZNBackgroundTaskProgressWidget *widget)
 {
     QMutexLocker lock(&mMutex);
-    replaceReference(mOverlayWidget, widget);
+    ZNReplaceReference(mOverlayWidget, widget);
 }
 
 IZNBackgroundTaskProgressWidget *ZNBackgroundTaskMgr::progressWidget() const

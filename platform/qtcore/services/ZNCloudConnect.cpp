@@ -1,5 +1,6 @@
 #include "platform/qtcore/services/ZNCloudConnect.h"
 
+#include "platform/core/CBaseCore.h"
 #include "platform/qtcore/services/IZNCloudConnectExtras.h"
 #include "platform/qtcore/services/IZNToolsForFilterFactory.h"
 #include "platform/qtcore/services/ZNCloudConnectConfig.h"
@@ -14,16 +15,6 @@ namespace {
 
 QMutex gSharedMutex;
 ZNCloudConnect *gShared = nullptr;
-
-template <typename T>
-void replaceReference(T *&slot, T *value)
-{
-    if (value)
-        value->AddRef();
-    if (slot)
-        slot->Release();
-    slot = value;
-}
 
 } // namespace
 
@@ -53,9 +44,9 @@ ZNCloudConnect *ZNCloudConnect::sharedInstance()
 
 ZNCloudConnect::~ZNCloudConnect()
 {
-    replaceReference<ZNCloudConnectConfig>(mConfig, nullptr);
-    replaceReference<IZNCloudConnectExtras>(mExtras, nullptr);
-    replaceReference<IZNToolsForFilterFactory>(mToolsFactory, nullptr);
+    ZNReplaceReference(mConfig, nullptr);
+    ZNReplaceReference(mExtras, nullptr);
+    ZNReplaceReference(mToolsFactory, nullptr);
 }
 
 int ZNCloudConnect::shutdown()
@@ -85,7 +76,7 @@ int ZNCloudConnect::initialize(ZNBackgroundTaskMgr *taskMgr, ZNCloudConnectConfi
 {
     QMutexLocker lock(&mMutex);
     mTaskMgr = taskMgr;
-    replaceReference(mConfig, config);
+    ZNReplaceReference(mConfig, config);
     mInitialized = true;
     return 0;
 }
@@ -99,13 +90,13 @@ bool ZNCloudConnect::isInitialized() const
 void ZNCloudConnect::setExtrasInterface(IZNCloudConnectExtras *extras)
 {
     QMutexLocker lock(&mMutex);
-    replaceReference(mExtras, extras);
+    ZNReplaceReference(mExtras, extras);
 }
 
 void ZNCloudConnect::setToolsForFilterFactory(IZNToolsForFilterFactory *factory)
 {
     QMutexLocker lock(&mMutex);
-    replaceReference(mToolsFactory, factory);
+    ZNReplaceReference(mToolsFactory, factory);
 }
 
 void ZNCloudConnect::setProxyCreator(ProxyCreator creator)

@@ -1,5 +1,6 @@
 #include "platform/qtcore/services/ZNNDService.h"
 
+#include "platform/core/CBaseCore.h"
 #include "platform/qtcore/services/ZNExploreService.h"
 
 #include <QtCore/QMutexLocker>
@@ -70,16 +71,8 @@ ZNNDService::~ZNNDService()
 int ZNNDService::initialize(ZNExploreService *exploreService, ZNNDServiceParams *params)
 {
     QMutexLocker lock(&mMutex);
-    if (exploreService)
-        exploreService->AddRef();
-    if (params)
-        params->AddRef();
-    if (mExploreService)
-        mExploreService->Release();
-    if (mParams)
-        mParams->Release();
-    mExploreService = exploreService;
-    mParams = params;
+    ZNReplaceReference(mExploreService, exploreService);
+    ZNReplaceReference(mParams, params);
     return 0;
 }
 

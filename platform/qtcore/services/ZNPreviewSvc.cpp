@@ -1,5 +1,6 @@
 #include "platform/qtcore/services/ZNPreviewSvc.h"
 
+#include "platform/core/CBaseCore.h"
 #include "platform/core/ZNLog.h"
 #include "platform/qtcore/ZNConfig.h"
 #include "platform/qtcore/services/IPreviewSvcMetadataTools.h"
@@ -21,10 +22,7 @@ int ZNPreviewSvc::shutdown()
     ZNPreviewSvc *service = instance();
     QMutexLocker lock(&service->mMutex);
     service->mShutdown = true;
-    if (service->mMetadataTools) {
-        service->mMetadataTools->Release();
-        service->mMetadataTools = nullptr;
-    }
+    ZNReplaceReference(service->mMetadataTools, nullptr);
     service->mBadFiles = nullptr;
     return 0;
 }
@@ -77,11 +75,7 @@ ZNSize ZNPreviewSvc::magicSize() const
 void ZNPreviewSvc::setMetadataTools(IPreviewSvcMetadataTools *tools)
 {
     QMutexLocker lock(&mMutex);
-    if (tools)
-        tools->AddRef();
-    if (mMetadataTools)
-        mMetadataTools->Release();
-    mMetadataTools = tools;
+    ZNReplaceReference(mMetadataTools, tools);
 }
 
 void ZNPreviewSvc::setBadFilesProvider(IZNPreviewSvcBadFileProvider *provider)

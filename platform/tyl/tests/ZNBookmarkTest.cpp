@@ -1,10 +1,13 @@
 #include "platform/tyl/ZNBookmark.h"
 
 #include "platform/corefoundation/CFDictionary.h"
+#include "platform/corefoundation/CFPropertyList.h"
+#include "platform/corefoundation/CFQtBridge.h"
 #include "platform/corefoundation/CFString.h"
 
 #include <QtCore/QList>
 #include <QtCore/QPair>
+#include <QtCore/QVariant>
 
 #include <gtest/gtest.h>
 
@@ -21,67 +24,75 @@ struct Held
     }
 };
 
-TEST(ZNBookmark, SavedBytesLoadBackUnchanged)
+// Path and folder flag survive the saved bytes; the removed mark and the
+// token are run-time state and stay out of them.
+TEST(ZNBookmark, SavedBytesKeepPathAndFolderFlag)
 {
     struct Case
     {
         const char *path;
         bool folder;
-        bool removed;
-        QByteArray token;
     };
     const Case cases[] = {
-        {"/home/ana/Pictures", true, false, {}},
-        {"/home/ana/Pictures/IMG_0001.CR3", false, false, {}},
-        {"/tmp/Überblick/写真 — ñandú.jpg", false, true, QByteArray("\x00\x01token", 7)},
-        {"relative/path", true, true, QByteArray("t")},
+        {"/home/ana/Pictures", true},
+        {"/home/ana/Pictures/IMG_0001.CR3", false},
+        {"/tmp/Überblick/写真 — ñandú & <b>.jpg", false},
+        {"relative/path", true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path);
         Held made;
         ASSERT_EQ(ZNBookmark::create(QString::fromUtf8(c.path), c.folder, made.p), 0);
-        made.p->setRemoved(c.removed);
-        made.p->setData(c.token);
+        made.p->setRemoved(true);
+        made.p->setData(QByteArray("token"));
 
         Held loaded;
         ASSERT_EQ(ZNBookmark::load(made.p->save(), loaded.p), 0);
         ASSERT_NE(loaded.p, nullptr);
         EXPECT_EQ(loaded.p->path(), QString::fromUtf8(c.path));
         EXPECT_EQ(loaded.p->isFolder(), c.folder);
-        EXPECT_EQ(loaded.p->isRemoved(), c.removed);
-        EXPECT_EQ(loaded.p->data(), c.token);
+        EXPECT_FALSE(loaded.p->isRemoved());
+        EXPECT_TRUE(loaded.p->data().isEmpty());
         EXPECT_EQ(loaded.p->save(), made.p->save());
     }
 }
 
+// Other programs read the bytes as a plain XML property list.
+TEST(ZNBookmark, SavedBytesAreAnXmlDictionary)
+{
+    Held made;
+    ASSERT_EQ(ZNBookmark::create("/photos", true, made.p), 0);
+    const QByteArray bytes = made.p->save();
+    EXPECT_TRUE(bytes.startsWith("<?xml")) << bytes.constData();
+    CFDataRef data = ZNCFDataCreateFromByteArray(bytes);
+    CFPropertyListRef plist = CFPropertyListCreateFromXMLData(nullptr, data, kCFPropertyListImmutable, nullptr);
+    const QVariantMap expected{{"path", QStringLiteral("/photos")}, {"folder", true}};
+    EXPECT_EQ(ZNCFToVariant(plist).toMap(), expected);
+    if (plist)
+        CFRelease(plist);
+    CFRelease(data);
+}
+
 TEST(ZNBookmark, MalformedBytesAreRejected)
 {
+    auto plist = [](const QByteArray &body) {
+        return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">") + body
+               + QByteArray("</plist>\n");
+    };
     Held good;
     ASSERT_EQ(ZNBookmark::create("/photos/a.jpg", false, good.p), 0);
     const QByteArray bytes = good.p->save();
 
-    QByteArray badMagic = bytes;
-    badMagic[0] = 'X';
-    QByteArray badVersion = bytes;
-    badVersion[4] = 2;
-    QByteArray unknownFlag = bytes;
-    unknownFlag[5] = char(0x80);
-    QByteArray hugeLength = bytes;
-    hugeLength[6] = char(0x7f);
-    QByteArray emptyPath = bytes.left(6) + QByteArray(8, '\0');
-    QByteArray badUtf8 = bytes.left(6) + QByteArray("\x00\x00\x00\x02\xc3\x28\x00\x00\x00\x00", 10);
-
     const QList<QPair<const char *, QByteArray>> cases = {
         {"empty", QByteArray()},
         {"text", QByteArray("/photos/a.jpg")},
-        {"magic", badMagic},
-        {"version", badVersion},
-        {"flag", unknownFlag},
-        {"truncated", bytes.left(bytes.size() - 1)},
-        {"trailing", bytes + 'x'},
-        {"length", hugeLength},
-        {"empty path", emptyPath},
-        {"utf-8", badUtf8},
+        {"truncated", bytes.left(bytes.size() / 2)},
+        {"earlier binary form", QByteArray("ZNBM\x01\x00\x00\x00\x00\x02/a\x00\x00\x00\x00", 18)},
+        {"array", plist("<array><string>/photos/a.jpg</string></array>")},
+        {"no path", plist("<dict><key>folder</key><true/></dict>")},
+        {"empty path", plist("<dict><key>path</key><string></string></dict>")},
+        {"path not text", plist("<dict><key>path</key><integer>7</integer></dict>")},
+        {"folder not boolean", plist("<dict><key>path</key><string>/a</string><key>folder</key><string>yes</string></dict>")},
     };
     for (const auto &[name, data] : cases) {
         SCOPED_TRACE(name);
@@ -89,6 +100,12 @@ TEST(ZNBookmark, MalformedBytesAreRejected)
         EXPECT_EQ(ZNBookmark::load(data, out), ZNBookmark::kErrBadBookmark);
         EXPECT_EQ(out, nullptr);
     }
+
+    // The folder flag may be left out.
+    Held fileOnly;
+    ASSERT_EQ(ZNBookmark::load(plist("<dict><key>path</key><string>/a.jpg</string></dict>"), fileOnly.p), 0);
+    EXPECT_EQ(fileOnly.p->path(), "/a.jpg");
+    EXPECT_FALSE(fileOnly.p->isFolder());
 }
 
 TEST(ZNBookmark, EmptyPathMakesNoBookmark)

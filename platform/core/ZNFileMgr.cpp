@@ -1,0 +1,58 @@
+#include "platform/core/ZNFileMgr.h"
+
+#include "platform/corefoundation/CFData.h"
+#include "platform/corefoundation/CFQtBridge.h"
+#include "platform/corefoundation/CFString.h"
+#include "platform/corefoundation/CFURL.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QSaveFile>
+
+namespace {
+
+constexpr int kErrNoObject = 1026;
+constexpr int kErrNotMade = 1002;
+
+// The local path of a file URL; empty for anything else.
+QString localPath(CFURLRef url)
+{
+    if (!url)
+        return QString();
+    CFStringRef scheme = CFURLCopyScheme(url);
+    const bool isFile = scheme && ZNCFStringToQString(scheme).compare(QLatin1String("file"), Qt::CaseInsensitive) == 0;
+    if (scheme)
+        CFRelease(scheme);
+    if (!isFile)
+        return QString();
+    CFStringRef path = CFURLCopyFileSystemPath(url, kCFURLPOSIXPathStyle);
+    const QString text = ZNCFStringToQString(path);
+    if (path)
+        CFRelease(path);
+    return text;
+}
+
+} // namespace
+
+int ZNFileMgrCreateDirectory(CFURLRef url)
+{
+    const QString path = localPath(url);
+    if (path.isEmpty())
+        return kErrNoObject;
+    return QDir().mkpath(path) ? 0 : kErrNotMade;
+}
+
+int ZNFileMgrWriteFileContents(CFURLRef url, CFDataRef data)
+{
+    const QString path = localPath(url);
+    if (path.isEmpty() || !data)
+        return kErrNoObject;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return kErrNotMade;
+    const QByteArray bytes = ZNCFDataToByteArray(data);
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return kErrNotMade;
+    }
+    return file.commit() ? 0 : kErrNotMade;
+}

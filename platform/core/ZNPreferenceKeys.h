@@ -1,0 +1,20 @@
+#pragma once
+
+// Keys of the values that the framework keeps through IZNPreferences.
+
+namespace ZNPreferenceKeys {
+
+// Catalog keys of the preset categories that new photo and resize settings
+// are saved into.
+inline constexpr char kPhotoSettingsSaveCategory[] = "PhotoSettingsSaveCategory";
+inline constexpr char kResizeSettingsSaveCategory[] = "ResizeSettingsSaveCategory";
+inline constexpr char kLastPresetExportPath[] = "ZNLastPresetExportPath";
+inline constexpr char kEffectsModuleTabNameSelected[] = "ZNEffectsModuleTabNameSelected";
+inline constexpr char kCloudConnectUserID[] = "ZNCloudConnectUserID";
+inline constexpr char kCloudConnectFirstRun[] = "ZNCloudConnectFirstRun";
+inline constexpr char kLastBrowserColumnMode[] = "ZNLastBrowserColumnMode";
+inline constexpr char kMigration10StartedKey[] = "ZNMigration10Started";
+inline constexpr char kMigration10FinishedKey[] = "ZNMigration10Finished";
+inline constexpr char kPresetBrowserViewMode[] = "ZNPresetBrowserViewMode";
+
+} // namespace ZNPreferenceKeys
