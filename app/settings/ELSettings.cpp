@@ -46,7 +46,7 @@ ELSettings::ELSettings(TYLSettings *store)
     // filter makes it take the lock like every other access.
     mStore->installEventFilter(this);
     mRecentFiles.setMaxCount(10);
-    mLightroomFileType = defaultLightroomFileType();
+    mCached.lightroomFileType = defaultLightroomFileType(*this).toInt();
 }
 
 ELSettings::~ELSettings()

@@ -11,9 +11,11 @@
 //  - a direct getter reads value(key, default) and converts the result, a
 //    direct setter calls setValue(key, value); neither writes the file: the
 //    store's deferred write or the next sync() does;
-//  - cached values are members, filled by readCachedGroup() and written back
-//    together by writeCachedGroup(); their getters and setters touch only
-//    the member;
+//  - cached values are members (ELCachedSettings and the held objects),
+//    filled by readCachedGroup() and written back together by
+//    writeCachedGroup(), row by row of one key table (cachedKeys(), in
+//    ELSettingsCachedKeys.cpp) that gives each key its member, default and
+//    rules; their getters and setters touch only the member;
 //  - the store emits no signals: setters whose change others must see emit
 //    through ELEmitter after storing.
 //
@@ -27,6 +29,7 @@
 // XML property lists for programs outside this one: the host editor's edit
 // options and the interface language.
 
+#include "app/settings/ELCachedSettings.h"
 #include "app/shell/ELFileListPersister.h"
 #include "edit/tools/ELDocEditOptions.h"
 #include "platform/core/IZNDialogSettings.h"
@@ -43,11 +46,26 @@
 #include <QtCore/QSize>
 #include <QtCore/QVariant>
 
+#include <string>
+#include <type_traits>
+#include <vector>
+
 class BRViewLocation;
 class QTemporaryDir;
 class TYLSettings;
 class ZNBookmark;
-class ZNExploreKey;
+struct ELCachedKey;
+struct ZNCoreMLDeviceID;
+
+// Scalars by value, everything else by reference.
+template <typename T>
+using ELSettingsArg = std::conditional_t<std::is_scalar_v<T>, T, const T &>;
+
+// The getter and setter of a cached value: the getter is named like the
+// member, the setter "set" followed by the key; neither touches the store.
+#define EL_CACHED_VALUE(Type, getter, Key)                                                                   \
+    Type getter() const { return mCached.getter; }                                                           \
+    void set##Key(ELSettingsArg<Type> value) { mCached.getter = value; }
 
 class ELSettings : public QObject,
                    public IZNShortcutSettings,
@@ -100,6 +118,9 @@ public:
     void resetToDefaults();
     // Releases the held bookmarks and the view location.
     void releaseCachedObjects();
+    // Fills every cached member from the store. Values with rules of their
+    // own are written back at once: the edit options and the layout
+    // placements when absent, and cloud folders of the earlier plain form.
     void readCachedGroup();
     // Copies every cached member into the store; does not write the file.
     void writeCachedGroup();
@@ -177,64 +198,195 @@ public:
     QString cloudConnectUserID() const;
     void setCloudConnectUserID(const QString &userID);
     // Catalog keys of the preset categories that new photo and resize
-    // settings go into.
+    // settings go into, under the shared preference keys' texts.
     ZNExploreKey photoSettingsSaveCategory() const;
     void setPhotoSettingsSaveCategory(const ZNExploreKey &category);
     ZNExploreKey resizeSettingsSaveCategory() const;
     void setResizeSettingsSaveCategory(const ZNExploreKey &category);
 
-    // ---- Cached values
-    // Host editor hand-over options (also written to the edit-options file).
-    int lightroomColorspace() const { return mLightroomColorspace; }
-    void setLightroomColorspace(int value) { mLightroomColorspace = value; }
-    int lightroomFileType() const { return mLightroomFileType; }
-    void setLightroomFileType(int value) { mLightroomFileType = value; }
-    int lightroomBitDepth() const { return mLightroomBitDepth; }
-    void setLightroomBitDepth(int value) { mLightroomBitDepth = value; }
-    int lightroomResolutionUnits() const { return mLightroomResolutionUnits; }
-    void setLightroomResolutionUnits(int value) { mLightroomResolutionUnits = value; }
-    int lightroomResolution() const { return mLightroomResolution; }
-    void setLightroomResolution(int value) { mLightroomResolution = value; }
-    bool lightroomStackWithOriginal() const { return mLightroomStackWithOriginal; }
-    void setLightroomStackWithOriginal(bool value) { mLightroomStackWithOriginal = value; }
-    bool lightroomUseOriginalWithSinglePSD() const { return mLightroomUseOriginalWithSinglePSD; }
-    void setLightroomUseOriginalWithSinglePSD(bool value) { mLightroomUseOriginalWithSinglePSD = value; }
-    bool lightroomAskEveryTime() const { return mLightroomAskEveryTime; }
-    void setLightroomAskEveryTime(bool value) { mLightroomAskEveryTime = value; }
+    // "UserApplicationTheme": base name, "-", accent ("dark-blue"). The
+    // default depends on the product; a "base-" theme reads and stores as
+    // "dark-".
+    QString userApplicationTheme() const;
+    void setUserApplicationTheme(const QString &theme);
+    // "DeletePlusRAWFolderLaunch": returns the stored flag (default true)
+    // and stores false, so only the first call on a store answers true.
+    bool deletePlusRAWFolderLaunch();
+    // The three "AIAccelerator" keys; (0, 0, 0) lets the library choose.
+    ZNCoreMLDeviceID aiAcceleratorDevice() const;
+    void setAIAccelerator(const ZNCoreMLDeviceID &device);
+    // "LayersPaneNestLocation" and "StackInspectDocPos", read and written
+    // at once; 2 (the default) becomes 1 for products without the docked
+    // layout.
+    int layersPaneNestLocation() const;
+    void setLayersPaneNestLocation(int location);
+    int stackInspectDocPos() const;
+    void setStackInspectDocPos(int position);
 
-    // Browsers and presets.
-    ZNQtPath lastOpenPath() const { return mLastOpenPath; }
-    void setLastOpenPath(const ZNQtPath &path) { mLastOpenPath = path; }
-    int lastBrowserColumnMode() const { return mLastBrowserColumnMode; }
-    void setLastBrowserColumnMode(int value) { mLastBrowserColumnMode = value; }
-    int presetBrowserViewMode() const { return mPresetBrowserViewMode; }
-    void setPresetBrowserViewMode(int value) { mPresetBrowserViewMode = value; }
-    QString lastPresetExportPath() const { return mLastPresetExportPath; }
-    void setLastPresetExportPath(const QString &path) { mLastPresetExportPath = path; }
-    QString effectsModuleTabNameSelected() const { return mEffectsModuleTabNameSelected; }
-    void setEffectsModuleTabNameSelected(const QString &name) { mEffectsModuleTabNameSelected = name; }
-    int es10MigrateStarted() const { return mES10MigrateStarted; }
-    void setES10MigrateStarted(int value) { mES10MigrateStarted = value; }
-    int es10MigrateFinished() const { return mES10MigrateFinished; }
-    void setES10MigrateFinished(int value) { mES10MigrateFinished = value; }
+    // ---- Layout: splitters and side panels, stored per layout and module.
+    // The main splitter (left panel, centre, right panel) under
+    // "SplitterSizes-Both", "-Left", "-Right" or "-None" after the side-panel
+    // flags; default 320, 392, 312. Text that is no number reads 0.
+    QList<int> mainSplitterSizes() const;
+    // Stores the side-panel flags (a panel of size 0 is collapsed), then the
+    // sizes under the key of the new layout. Anything but three sizes
+    // stores nothing.
+    void setMainSplitterSizes(const QList<int> &sizes);
+    QString mainSplitterKey() const;
+    // The filmstrip splitter (centre, filmstrip) under
+    // "SplitterSizes-Filmstrip-Open" or "-Closed" after "FilmstripExpanded";
+    // default 600, 160 open and 600, 0 closed.
+    QList<int> filmstripSplitterSizes() const;
+    // A filmstrip dragged shut (size 0) clears "FilmstripExpanded"; then the
+    // sizes go under the key of the flag. Anything but two sizes stores
+    // nothing.
+    void setFilmstripSplitterSizes(const QList<int> &sizes);
+    QString filmstripSplitterKey() const;
+    bool filmstripExpanded() const;
+    void setFilmstripExpanded(bool expanded);
+    // The group of the active module's side-panel flags: its display name,
+    // or its personality's in the resize module; "???" without a module.
+    QString currentModuleGroup() const;
+    // In the current module's group, default true; the setters emit the
+    // application emitter's signal of the panel.
+    bool leftSidePanelExpanded() const;
+    void setLeftSidePanelExpanded(bool expanded);
+    bool rightSidePanelExpanded() const;
+    void setRightSidePanelExpanded(bool expanded);
+
+    // ---- Folders worked out from stored values and the platform
+    // The maker's per-user data folder with "ExactoBrowseCache".
+    ZNQtPath defaultBrowseCacheLocation() const;
+    // The product's per-user data folder; empty when there is none.
+    QString defaultMemoryCacheLocation() const;
+    // "BrowseDefaultPhotoLocation" when it exists, else the pictures folder.
+    ZNQtPath browseDefaultPhotoLocation() const;
+    void setBrowseDefaultPhotoLocation(const ZNQtPath &path) { mCached.browseDefaultPhotoLocation = path; }
+    // A sandboxed process gets one temporary folder for the whole run;
+    // otherwise as browseDefaultPhotoLocation.
+    ZNQtPath defaultOutputFolder();
+    // "LastOpenPath" when it is a folder, else its folder.
+    ZNQtPath lastOpenFolder() const;
+    ZNQtPath cachedFolderPath() const { return mCached.lastOpenPath; }
+    ZNQtPath defaultPhotoLocation() const;
+
+    // ---- Quick-export compression: the cached text "lzw", "zip" or "none"
+    // and the codes 205, 204 and 0.
+    static int compressionFromText(const QString &text);
+    static QString compressionToText(int code);
+    int quickExportCompressionCode() const { return compressionFromText(mCached.lastQuickExportCompressionType); }
+    void setLastQuickExportCompressionType(int code) { mCached.lastQuickExportCompressionType = compressionToText(code); }
+    QString lastQuickExportCompressionType() const { return mCached.lastQuickExportCompressionType; }
+
+    // ---- Lists of catalog keys: a data stream of the keys without a count;
+    // decoding keeps the valid keys and stops at the end or at bytes that
+    // are no key.
+    static QByteArray encodeExploreKeyList(const QList<ZNExploreKey> &keys);
+    static QList<ZNExploreKey> decodeExploreKeyList(const QByteArray &bytes);
+
+    // ---- Cached values: members filled by readCachedGroup, written back by
+    // writeCachedGroup; the getters and setters touch only the member.
+    EL_CACHED_VALUE(bool, productIsFirstLaunch, ProductIsFirstLaunch)
+    EL_CACHED_VALUE(bool, showWelcome, ShowWelcome)
+    EL_CACHED_VALUE(int, fontSize, FontSize)
+    EL_CACHED_VALUE(int, applicationLaunchCount, ApplicationLaunchCount)
+    EL_CACHED_VALUE(bool, singleEditModePreference, SingleEditModePreference)
+    EL_CACHED_VALUE(bool, showFirstRunBrowse, ShowFirstRunBrowse)
+    EL_CACHED_VALUE(bool, showFirstRunEdit, ShowFirstRunEdit)
+    EL_CACHED_VALUE(bool, showFirstRunResize, ShowFirstRunResize)
+    EL_CACHED_VALUE(QString, effectsModuleTabNameSelected, EffectsModuleTabNameSelected)
+    EL_CACHED_VALUE(int, presetBrowserViewMode, PresetBrowserViewMode)
+    EL_CACHED_VALUE(int, eS10MigrateStarted, ES10MigrateStarted)
+    EL_CACHED_VALUE(int, eS10MigrateFinished, ES10MigrateFinished)
+    EL_CACHED_VALUE(QString, lastMarketingMsgDate, LastMarketingMsgDate)
+    EL_CACHED_VALUE(QString, marketingMsgTestUrl, MarketingMsgTestUrl)
+    EL_CACHED_VALUE(std::string, hostPluginID2026, HostPluginID2026)
+    std::string hostPluginId() const { return mCached.hostPluginID2026; }
+    EL_CACHED_VALUE(bool, tSPreview, TSPreview)
+    EL_CACHED_VALUE(bool, writeNonDestructiveSidecars, WriteNonDestructiveSidecars)
+    EL_CACHED_VALUE(bool, applyLensCorrectionToRaw, ApplyLensCorrectionToRaw)
+    EL_CACHED_VALUE(bool, disableBaseCorrectionOnRawV2, DisableBaseCorrectionOnRawV2)
+
+    EL_CACHED_VALUE(ZNQtPath, lastOpenPath, LastOpenPath)
+    EL_CACHED_VALUE(ZNQtPath, autoImportWatchedFolderPath, AutoImportWatchedFolderPath)
+    EL_CACHED_VALUE(QList<ZNExploreKey>, recentList2, RecentList2)
+    EL_CACHED_VALUE(QList<ZNExploreKey>, recentContainerList, RecentContainerList)
+
+    EL_CACHED_VALUE(int, lastBrowserColumnMode, LastBrowserColumnMode)
+    EL_CACHED_VALUE(QString, lastBrowsedTab, LastBrowsedTab)
+    EL_CACHED_VALUE(ZNExploreKey, browseMostSelectedKey, BrowseMostSelectedKey)
+    EL_CACHED_VALUE(QList<ZNExploreKey>, browseSelectedKeys, BrowseSelectedKeys)
+    EL_CACHED_VALUE(float, lastPreviewZoomSettingV3, LastPreviewZoomSettingV3)
+    float lastPreviewZoom() const { return mCached.lastPreviewZoomSettingV3; }
+    void setLastPreviewZoom(float zoom) { mCached.lastPreviewZoomSettingV3 = zoom; }
+    EL_CACHED_VALUE(ZNQtPath, browseDiskCacheLocation, BrowseDiskCacheLocation)
+    EL_CACHED_VALUE(int, browseDiskCacheSize, BrowseDiskCacheSize)
+    EL_CACHED_VALUE(int, diskCacheWriteQueueSizePercent, DiskCacheWriteQueueSizePercent)
+    EL_CACHED_VALUE(int, timeBetweenPolledScans, TimeBetweenPolledScans)
+    // 90 and 10 percent of the browse disk cache, truncated.
+    int diskCacheTargetSize() const { return int(mCached.browseDiskCacheSize * 0.9); }
+    int exportCacheSize() const { return int(mCached.browseDiskCacheSize * 0.1); }
+    static int defaultBrowseDiskCacheSize() { return 5000; }
+
+    EL_CACHED_VALUE(double, zNImageCacheMemoryPercent, ZNImageCacheMemoryPercent)
+    EL_CACHED_VALUE(double, zNImageCachMemoryAbsolute, ZNImageCachMemoryAbsolute)
+    EL_CACHED_VALUE(int, previewServiceMaxMemCachSizePercent, PreviewServiceMaxMemCachSizePercent)
+    EL_CACHED_VALUE(int, maxVRAMUsageHintPercent, MaxVRAMUsageHintPercent)
+    EL_CACHED_VALUE(int, runExploreServiceConsistencyCheck, RunExploreServiceConsistencyCheck)
+
+    EL_CACHED_VALUE(uint32_t, maskToggleMode, MaskToggleMode)
+    EL_CACHED_VALUE(int, redEyeToolSize, RedEyeToolSize)
+    EL_CACHED_VALUE(int, legacyCropResolutionUnits, LegacyCropResolutionUnits)
+
+    EL_CACHED_VALUE(int, lastQuickExportJpegQuality, LastQuickExportJpegQuality)
+    EL_CACHED_VALUE(QString, lastPresetExportPath, LastPresetExportPath)
+    EL_CACHED_VALUE(QByteArray, batchSettingsBM, BatchSettingsBM)
+    EL_CACHED_VALUE(bool, photoshopTargetLayer, PhotoshopTargetLayer)
+    EL_CACHED_VALUE(bool, photoshopStartWithLastUsedSettings, PhotoshopStartWithLastUsedSettings)
+    // Host editor hand-over options (also written to the edit-options file).
+    EL_CACHED_VALUE(int, lightroomColorspace, LightroomColorspace)
+    EL_CACHED_VALUE(int, lightroomFileType, LightroomFileType)
+    EL_CACHED_VALUE(int, lightroomBitDepth, LightroomBitDepth)
+    EL_CACHED_VALUE(int, lightroomResolutionUnits, LightroomResolutionUnits)
+    EL_CACHED_VALUE(int, lightroomResolution, LightroomResolution)
+    EL_CACHED_VALUE(bool, lightroomStackWithOriginal, LightroomStackWithOriginal)
+    EL_CACHED_VALUE(bool, lightroomUseOriginalWithSinglePSD, LightroomUseOriginalWithSinglePSD)
+    EL_CACHED_VALUE(bool, lightroomAskEveryTime, LightroomAskEveryTime)
+
+    EL_CACHED_VALUE(QString, softProofProfileName, SoftProofProfileName)
+    EL_CACHED_VALUE(int, softProofRenderIntent, SoftProofRenderIntent)
+    EL_CACHED_VALUE(bool, softProofGamutCheck, SoftProofGamutCheck)
+    EL_CACHED_VALUE(bool, softProofSimulatePaperAndInk, SoftProofSimulatePaperAndInk)
+
+    // The sRGB profile's display name, looked up by the cached read.
+    QString sRGBProfileName() const { return mSRGBProfileName; }
+    // Constant answers of this edition.
+    static bool tagwiseEnabled() { return true; }
+    static bool gpuRenderEnabled() { return true; }
+    static float videoCardStrength() { return 0.5f; }
 
     // Held objects: the getters return the held pointer without a new
-    // reference (may be null).
+    // reference (may be null); the setters take a reference to the new
+    // object before they give up the old one, and the cached write stores
+    // only what is held.
     ZNBookmark *pluginsPathBookmark() const { return mPluginsPathBM; }
+    void setPluginsPathBookmark(ZNBookmark *bookmark);
     ZNBookmark *lastBrowsedPathBookmark() const { return mLastBrowsedPathBM; }
-    ZNBookmark *memoryCachePathBookmark() const { return mMemoryCachePath; }
+    void setLastBrowsedPathBookmark(ZNBookmark *bookmark);
+    ZNBookmark *memoryCacheBookmark() const { return mMemoryCachePath; }
+    void setMemoryCacheBookmark(ZNBookmark *bookmark);
     ZNBookmark *dropboxPathBookmark() const { return mDropboxPathBM; }
+    void setDropboxPathBookmark(ZNBookmark *bookmark);
     ZNBookmark *googleDriveBookmark() const { return mGoogleDrivePathBM; }
+    void setGoogleDriveBookmark(ZNBookmark *bookmark);
     ZNBookmark *oneDriveBookmark() const { return mSkyDrivePathBM; }
+    void setOneDriveBookmark(ZNBookmark *bookmark);
     BRViewLocation *browseLastBrowsedPath() const { return mBrowseLastBrowsedPath; }
-    // Takes a reference to the new location, then gives up the old one.
     void setBrowseLastBrowsedPath(BRViewLocation *location);
 
     // Document edit options, as a copy.
     ELDocEditOptions docEditOptions() const { return mDocEditOptions; }
     void setDocEditOptions(const ELDocEditOptions &options) { mDocEditOptions = options; }
-    void saveDocEditOptions();
-    void reloadDocEditOptions();
 
     // File lists.
     ELFileListPersister &recentFiles() { return mRecentFiles; }
@@ -244,6 +396,22 @@ public:
     void clearExternalEditors() { mExternalEditors.clear(); }
     void externalEditorPaths(QStringList &out) const { mExternalEditors.paths(out); }
     void hideExternalEditor(const QString &path) { mExternalEditors.hidePath(path); }
+
+    // Reading or writing one value of the cached group alone, as the whole
+    // read or write does. The file lists read only non-empty bytes and add
+    // to what the list holds; the edit options are written at once when
+    // nothing is stored.
+    void reloadDocEditOptions();
+    void saveDocEditOptions();
+    void reloadRecentFiles();
+    void saveRecentFiles();
+    void reloadExternalEditors();
+    void saveExternalEditors();
+    void reloadSubfolderViewRoots();
+    void saveSubfolderViewRoots();
+    // Any row of the key table by its key; false for a key not in it.
+    bool reloadCachedKey(const char *key);
+    bool saveCachedKey(const char *key);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -257,19 +425,49 @@ private:
         return fn(*mStore);
     }
 
-    // Steps of the cached read and write, by key group.
-    void readCachedBrowsing();
-    void readCachedHostEditors();
-    void readCachedLists();
-    void readCachedBookmarks();
+    // The cached keys in the order of the cached read; the write goes
+    // through the same rows.
+    static const std::vector<ELCachedKey> &cachedKeys();
+    void readCachedKey(const ELCachedKey &row);
+    void writeCachedKey(const ELCachedKey &row);
+    const ELCachedKey *findCachedKey(const char *key) const;
+
+    // Steps and rules of the cached rows.
+    void readSRGBProfileName();
+    void completeLastOpenPath();
+    void completeLastBrowsedTab();
+    void normaliseQuickExportCompression();
+    void readCloudFolders();
+    void writeCloudFolders();
     void readCloudFolderBookmark(const char *bookmarkKey, const char *plainKey, bool removeWhenPathSet,
                                  ZNBookmark *&member);
-    void writeCachedBrowsing();
-    void writeCachedHostEditors();
-    void writeCachedLists();
-    void writeCachedBookmarks();
+    void readBrowseLastBrowsedPath();
+    void writeBrowseLastBrowsedPath();
+    void completeBrowseDiskCacheLocation();
+    void completeBrowseDefaultPhotoLocation();
+    void readPluginsPathBookmark();
+    void writePluginsPathBookmark();
+    void readLastBrowsedPathBookmark();
+    void writeLastBrowsedPathBookmark();
+    void readMemoryCacheBookmark();
+    void writeMemoryCacheBookmark();
+    void readBundleDefaultStyles();
+    void writeBundleDefaultStyles();
+    void placeLayoutPanesOnFirstStart();
 
-    static int defaultLightroomFileType();
+    static QVariant defaultLightroomFileType(const ELSettings &);
+    static QVariant defaultSingleEditMode(const ELSettings &);
+    static QVariant defaultCropResolutionUnits(const ELSettings &);
+    static QVariant defaultSoftProofProfile(const ELSettings &);
+    static QVariant defaultHostPluginID(const ELSettings &);
+    static bool writesHostPluginID(const ELSettings &);
+
+    // The value 2 of the layout placements is 1 for products without the
+    // docked layout.
+    static int placementForProduct(int placement);
+    QList<int> splitterSizes(const QString &key, const QStringList &defaults) const;
+    void storeSplitterSizes(const QString &key, const QList<int> &sizes);
+    void setSidePanelExpanded(const char *key, bool expanded);
 
     mutable QRecursiveMutex mStoreMutex;
     TYLSettings *mStore = nullptr;
@@ -283,23 +481,8 @@ private:
     // Default output folder of a sandboxed process, made on first use.
     QTemporaryDir *mTemporaryDir = nullptr;
 
-    // Cached values, with their built-in starting values.
-    int mLightroomColorspace = 1;
-    int mLightroomFileType = 0;
-    int mLightroomBitDepth = 16;
-    int mLightroomResolutionUnits = 1;
-    int mLightroomResolution = 300;
-    bool mLightroomStackWithOriginal = true;
-    bool mLightroomUseOriginalWithSinglePSD = true;
-    bool mLightroomAskEveryTime = true;
-
-    ZNQtPath mLastOpenPath;
-    int mLastBrowserColumnMode = 2;
-    int mPresetBrowserViewMode = 0;
-    QString mLastPresetExportPath;
-    QString mEffectsModuleTabNameSelected;
-    int mES10MigrateStarted = 0;
-    int mES10MigrateFinished = 0;
+    ELCachedSettings mCached;
+    QString mSRGBProfileName;
 
     ZNBookmark *mPluginsPathBM = nullptr;
     ZNBookmark *mLastBrowsedPathBM = nullptr;

@@ -121,16 +121,16 @@ int ensureFolder(const QString &path)
 
 void ELSettings::lightroomEditOptions(CFMutableDictionaryRef dictionary) const
 {
-    CFDictionarySetValue(dictionary, CFSTR("color_space"), colorSpaceName(mLightroomColorspace));
-    CFDictionarySetValue(dictionary, CFSTR("file_type"), fileTypeName(mLightroomFileType));
-    setInteger(dictionary, CFSTR("bit_depth"), mLightroomBitDepth);
-    setInteger(dictionary, CFSTR("resolution"), mLightroomResolution);
+    CFDictionarySetValue(dictionary, CFSTR("color_space"), colorSpaceName(mCached.lightroomColorspace));
+    CFDictionarySetValue(dictionary, CFSTR("file_type"), fileTypeName(mCached.lightroomFileType));
+    setInteger(dictionary, CFSTR("bit_depth"), mCached.lightroomBitDepth);
+    setInteger(dictionary, CFSTR("resolution"), mCached.lightroomResolution);
     CFDictionarySetValue(dictionary, CFSTR("resolution_units"),
-                         mLightroomResolutionUnits == 1 ? CFSTR("inch") : CFSTR("cm"));
-    CFDictionarySetValue(dictionary, CFSTR("stack_with_original"), flagText(mLightroomStackWithOriginal));
+                         mCached.lightroomResolutionUnits == 1 ? CFSTR("inch") : CFSTR("cm"));
+    CFDictionarySetValue(dictionary, CFSTR("stack_with_original"), flagText(mCached.lightroomStackWithOriginal));
     CFDictionarySetValue(dictionary, CFSTR("use_original_for_single_PSD"),
-                         flagText(mLightroomUseOriginalWithSinglePSD));
-    CFDictionarySetValue(dictionary, CFSTR("ask_edit_options_every_time"), flagText(mLightroomAskEveryTime));
+                         flagText(mCached.lightroomUseOriginalWithSinglePSD));
+    CFDictionarySetValue(dictionary, CFSTR("ask_edit_options_every_time"), flagText(mCached.lightroomAskEveryTime));
 }
 
 int ELSettings::writeSharedPreferencesFile()

@@ -2,7 +2,9 @@
 
 #include "app/settings/ELSettings.h"
 
+#include "app/shell/ELHostConfig.h"
 #include "platform/core/ZNPreferenceKeys.h"
+#include "platform/qtcore/services/types/ZNCoreMLDeviceID.h"
 #include "platform/qtcore/services/types/ZNExploreKey.h"
 
 namespace {
@@ -10,6 +12,13 @@ namespace {
 const char *const kLanguage = "Language";
 const char *const kCloudConnectFirstRun = "CloudConnectFirstRun";
 const char *const kCloudConnectUserID = "CloudConnectUserID";
+const char *const kUserApplicationTheme = "UserApplicationTheme";
+const char *const kDeletePlusRAWFolderLaunch = "DeletePlusRAWFolderLaunch";
+const char *const kAIAcceleratorVenderID = "AIAcceleratorVenderID";
+const char *const kAIAcceleratorDeviceID = "AIAcceleratorDeviceID";
+const char *const kAIAcceleratorNumber = "AIAcceleratorNumber";
+const char *const kLayersPaneNestLocation = "LayersPaneNestLocation";
+const char *const kStackInspectDocPos = "StackInspectDocPos";
 
 // The interface languages the program ships, English first.
 constexpr QLocale::Language kSupportedLanguages[] = {
@@ -30,6 +39,29 @@ bool isSupported(QLocale::Language language)
 QLocale::Language preferredLanguage()
 {
     return QLocale::system().language();
+}
+
+// The default theme: each product family has its own accent.
+QString defaultTheme()
+{
+    static const QString theme = [] {
+        const ELHostConfig *config = ELHostConfig::sharedInstance();
+        QString accent = QStringLiteral("blue");
+        if (config->isKeywordProduct())
+            accent = QStringLiteral("orange");
+        if (config->isHushlineProduct())
+            accent = QStringLiteral("green");
+        return QStringLiteral("dark-") + accent;
+    }();
+    return theme;
+}
+
+// The "base" theme of earlier versions is the dark theme now.
+QString withoutBaseTheme(QString theme)
+{
+    if (theme.startsWith(QLatin1String("base-")))
+        theme.replace(0, 4, QStringLiteral("dark"));
+    return theme;
 }
 
 } // namespace
@@ -92,4 +124,61 @@ ZNExploreKey ELSettings::resizeSettingsSaveCategory() const
 void ELSettings::setResizeSettingsSaveCategory(const ZNExploreKey &category)
 {
     setValue(ZNPreferenceKeys::kResizeSettingsSaveCategory, category.toVariant());
+}
+
+QString ELSettings::userApplicationTheme() const
+{
+    return withoutBaseTheme(value(kUserApplicationTheme, defaultTheme()).toString());
+}
+
+void ELSettings::setUserApplicationTheme(const QString &theme)
+{
+    setValue(kUserApplicationTheme, withoutBaseTheme(theme));
+}
+
+bool ELSettings::deletePlusRAWFolderLaunch()
+{
+    const bool pending = boolValue(kDeletePlusRAWFolderLaunch, true);
+    setValue(kDeletePlusRAWFolderLaunch, false);
+    return pending;
+}
+
+ZNCoreMLDeviceID ELSettings::aiAcceleratorDevice() const
+{
+    return ZNCoreMLDeviceID(value(kAIAcceleratorVenderID, 0).toLongLong(), value(kAIAcceleratorDeviceID, 0).toLongLong(),
+                            value(kAIAcceleratorNumber, 0).toLongLong());
+}
+
+void ELSettings::setAIAccelerator(const ZNCoreMLDeviceID &device)
+{
+    setValue(kAIAcceleratorVenderID, qint64(device.vendorID));
+    setValue(kAIAcceleratorDeviceID, qint64(device.deviceID));
+    setValue(kAIAcceleratorNumber, qint64(device.number));
+}
+
+int ELSettings::placementForProduct(int placement)
+{
+    if (placement == 2 && !ELHostConfig::sharedInstance()->isSuiteEffectsResizeHdrPortraitOrKeywordProduct())
+        return 1;
+    return placement;
+}
+
+int ELSettings::layersPaneNestLocation() const
+{
+    return placementForProduct(value(kLayersPaneNestLocation, 2).toInt());
+}
+
+void ELSettings::setLayersPaneNestLocation(int location)
+{
+    setValue(kLayersPaneNestLocation, placementForProduct(location));
+}
+
+int ELSettings::stackInspectDocPos() const
+{
+    return placementForProduct(value(kStackInspectDocPos, 2).toInt());
+}
+
+void ELSettings::setStackInspectDocPos(int position)
+{
+    setValue(kStackInspectDocPos, placementForProduct(position));
 }

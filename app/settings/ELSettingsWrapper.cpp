@@ -78,9 +78,9 @@ int ELSettingsWrapper::intValue(const QString &key, int &value)
     value = -1;
     const ELSettings *settings = ELSettings::sharedInstance();
     if (is(key, kMigration10StartedKey))
-        value = settings->es10MigrateStarted();
+        value = settings->eS10MigrateStarted();
     else if (is(key, kMigration10FinishedKey))
-        value = settings->es10MigrateFinished();
+        value = settings->eS10MigrateFinished();
     else if (is(key, kCloudConnectFirstRun))
         value = settings->cloudConnectFirstRun();
     else if (is(key, kPresetBrowserViewMode))

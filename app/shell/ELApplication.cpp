@@ -43,13 +43,11 @@
 #include "platform/toolbox/ZNAnalyticsFeatures.h"
 #include "platform/widgets/VemoMessageBox.h"
 #include "platform/widgets/VemoFont.h"
-#include "platform/widgets/ZNSplashScreen.h"
 #include "presets/assets/ELRecommendedPresetController.h"
 
 #include <QtCore/QThread>
 #include <QtGui/QGuiApplication>
-#include <QtGui/QScreen>
-#include <QtWidgets/QStyle>
+#include <QtWidgets/QSplashScreen>
 
 namespace {
 
@@ -224,32 +222,32 @@ void ELApplication::buildStepTable()
     const ZNStartupStepFlag bg = kZNStartupStepThreaded;
 
     m_steps = {
-        {"ProcessInit", fg, none, member(&ELApplication::stopProcessInit)},
+        {"ProcessInit", fg, member(&ELApplication::startProcessInit), member(&ELApplication::stopProcessInit)},
         {"Logging", fg, none, {}},
         {"Locale", fg, member(&ELApplication::startLocale), {}},
-        {"Styling", fg, none, {}},
+        {"Styling", fg, member(&ELApplication::startStyling), {}},
         {"ConflictResolution", fg, none, member(&ELApplication::stopConflictResolution)},
         {"SplashScreen", fg, member(&ELApplication::startSplashScreen), {}},
-        {"CMS", fg, none, {}},
-        {"DebugFolders", fg, none, {}},
-        {"CrashReporting", fg, none, member(&ELApplication::stopCrashReporting)},
-        {"Analytics", fg, none, member(&ELApplication::stopAnalytics)},
+        {"CMS", fg, member(&ELApplication::startCMS), {}},
+        {"DebugFolders", fg, member(&ELApplication::startDebugFolders), {}},
+        {"CrashReporting", fg, member(&ELApplication::startCrashReporting), member(&ELApplication::stopCrashReporting)},
+        {"Analytics", fg, member(&ELApplication::startAnalytics), member(&ELApplication::stopAnalytics)},
         {"GraphicsDevices", fg, none, member(&ELApplication::stopGraphicsDevices)},
-        {"PixelCreator", fg, none, member(&ELApplication::stopPixelCreator)},
-        {"Networking", fg, none, member(&ELApplication::stopNetworking)},
-        {"BadTrackers", fg, none, member(&ELApplication::stopBadTrackers)},
-        {"FirstUserDataMigration", fg, none, {}},
-        {"AutoUpdate", fg, none, member(&ELApplication::stopAutoUpdate)},
-        {"BackgroundTaskMgr", fg, none, member(&ELApplication::stopBackgroundTaskMgr)},
+        {"PixelCreator", fg, member(&ELApplication::startPixelCreator), member(&ELApplication::stopPixelCreator)},
+        {"Networking", fg, member(&ELApplication::startNetworking), member(&ELApplication::stopNetworking)},
+        {"BadTrackers", fg, member(&ELApplication::startBadTrackers), member(&ELApplication::stopBadTrackers)},
+        {"FirstUserDataMigration", fg, member(&ELApplication::startFirstUserDataMigration), {}},
+        {"AutoUpdate", fg, member(&ELApplication::startAutoUpdate), member(&ELApplication::stopAutoUpdate)},
+        {"BackgroundTaskMgr", fg, member(&ELApplication::startBackgroundTaskMgr), member(&ELApplication::stopBackgroundTaskMgr)},
         {"ComponentManagerInitialize", fg, none, none},
-        {"InferenceServiceInitialize", fg, none, none},
+        {"InferenceServiceInitialize", fg, member(&ELApplication::startInferenceServiceInitialize), none},
         {"ComponentManagerStartup", bg, none, member(&ELApplication::stopComponentManagerStartup)},
         {"InferenceServiceStartup", fg, none, member(&ELApplication::stopInferenceServiceStartup)},
-        {"RawlineInitialize", fg, none, none},
+        {"RawlineInitialize", fg, member(&ELApplication::startRawlineInitialize), none},
         {"RawlineStartup", bg, none, none},
-        {"ImageCacheMgr", fg, none, member(&ELApplication::stopImageCacheMgr)},
-        {"MapService", fg, none, member(&ELApplication::stopMapService)},
-        {"TagwiseModel", bg, none, none},
+        {"ImageCacheMgr", fg, member(&ELApplication::startImageCacheMgr), member(&ELApplication::stopImageCacheMgr)},
+        {"MapService", fg, member(&ELApplication::startMapService), member(&ELApplication::stopMapService)},
+        {"TagwiseModel", bg, member(&ELApplication::startTagwiseModel), none},
         {"ExploreServiceInitialize", fg, none, member(&ELApplication::stopExploreServiceInitialize)},
         {"StackConfig", fg, none, none},
         {"PreviewService", fg, none, member(&ELApplication::stopPreviewService)},
@@ -327,23 +325,6 @@ int ELApplication::startLocale()
     // The interface language comes from the settings, so this is where the
     // store is first opened.
     return openSettingsStore(&ELSettings::sharedInstance);
-}
-
-int ELApplication::startSplashScreen()
-{
-    if (m_splashScreen)
-        return 0;
-    QScreen *screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return 0;
-    ELHostConfig *config = ELHostConfig::sharedInstance();
-    auto *splash = new ZNSplashScreen(config->productName(), nullptr, config->editionWord());
-    splash->setUserCloseable(false);
-    m_splashScreen = splash;
-    splash->show();
-    splash->setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, splash->size(),
-                                            screen->geometry()));
-    return 0;
 }
 
 int ELApplication::startMainWindow()

@@ -97,8 +97,27 @@ private:
     void buildStepTable();
 
     // Start functions built here; the others come with their own subsystems.
+    // The process, appearance and core-service steps are in
+    // ELApplicationStartSteps.cpp.
+    int startProcessInit();
     int startLocale();
+    int startStyling();
     int startSplashScreen();
+    int startCMS();
+    int startDebugFolders();
+    int startCrashReporting();
+    int startAnalytics();
+    int startPixelCreator();
+    int startNetworking();
+    int startBadTrackers();
+    int startFirstUserDataMigration();
+    int startAutoUpdate();
+    int startBackgroundTaskMgr();
+    int startInferenceServiceInitialize();
+    int startRawlineInitialize();
+    int startImageCacheMgr();
+    int startMapService();
+    int startTagwiseModel();
     int startMainWindow();
     // Stop functions.
     int stopProcessInit();

@@ -5,18 +5,14 @@
 #include "platform/corefoundation/CFString.h"
 #include "platform/corefoundation/CFURL.h"
 
-#include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QStandardPaths>
-#include <QtCore/QUrl>
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <lcms2.h>
 
-#include <cerrno>
-#include <cstdio>
+#include <mutex>
 
 // Nothing to prepare: the original set up process-wide exception and
 // priority handling that Linux processes do not need.
@@ -38,11 +34,26 @@ int ZNAccelerateShutdown()
     return 0;
 }
 
-// Leaves out loading the system colour profiles at start; profiles are
-// read when first asked for.
+namespace {
+std::once_flag gColorProfileOnce;
+cmsHPROFILE gSRGBProfile = nullptr;
+} // namespace
+
+// Builds the working sRGB profile once; it stays for the process's life.
+// The product does not change which profiles exist here.
 int ZNColorProfileInitialize(ZNProductRef)
 {
+    std::call_once(gColorProfileOnce, [] { gSRGBProfile = cmsCreate_sRGBProfile(); });
+    if (!gSRGBProfile) {
+        ZNLogEvent(1002, __FILE__, __LINE__);
+        return 1002;
+    }
     return 0;
+}
+
+void *ZNColorProfileGetSRGB()
+{
+    return gSRGBProfile;
 }
 
 // Leaves out the sanitizer report file: sanitised builds report to
@@ -84,35 +95,6 @@ int ZNFileMgrGetFolderPathCopy(int, int kind, CFStringRef subfolder, CFURLRef *o
     return *outURL ? 0 : 1002;
 }
 
-namespace {
-
-bool copyRecursively(const QString &from, const QString &to)
-{
-    const QFileInfo info(from);
-    if (info.isSymLink())
-        return QFile::link(info.symLinkTarget(), to);
-    if (!info.isDir())
-        return QFile::copy(from, to);
-    if (!QDir().mkpath(to))
-        return false;
-    const QStringList entries =
-        QDir(from).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    for (const QString &e : entries)
-        if (!copyRecursively(from + QLatin1Char('/') + e, to + QLatin1Char('/') + e))
-            return false;
-    return true;
-}
-
-bool removeItem(const QString &path)
-{
-    const QFileInfo info(path);
-    if (info.isDir() && !info.isSymLink())
-        return QDir(path).removeRecursively();
-    return QFile::remove(path);
-}
-
-} // namespace
-
 int ZNFileMgrRecycleItemCopy(CFURLRef url, CFURLRef *outURL)
 {
     if (outURL)
@@ -126,52 +108,29 @@ int ZNFileMgrRecycleItemCopy(CFURLRef url, CFURLRef *outURL)
     if (!sourceInfo.exists() && !sourceInfo.isSymLink())
         return 1059;
 
-    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
-    if (dataHome.isEmpty())
-        dataHome = QDir::homePath() + QStringLiteral("/.local/share");
-    const QString filesDir = dataHome + QStringLiteral("/Trash/files");
-    const QString infoDir = dataHome + QStringLiteral("/Trash/info");
-    if (!QDir().mkpath(filesDir) || !QDir().mkpath(infoDir))
+    // The framework follows the desktop's trash rules (the home trash, or
+    // the trash at the top of another volume) and writes the record that
+    // lets a file manager restore the item. It never falls back to copying
+    // and deleting, so a failure leaves the item where it was. Qt 6.4 does
+    // not create the folders above the home trash, and when it cannot make
+    // the trash it moves the item into "files" below the current working
+    // folder instead; so the home trash is made here first, and without it
+    // nothing is moved.
+    const QString homeTrash =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash");
+    if (!QDir().mkpath(homeTrash + QStringLiteral("/files")) || !QDir().mkpath(homeTrash + QStringLiteral("/info"))) {
+        ZNLogEvent(1002, __FILE__, __LINE__);
         return 1002;
-
-    // Claim a free name by creating its info record exclusively; the record
-    // is what makes a name taken, so two processes never pick the same one.
-    const QString baseName = sourceInfo.fileName();
-    QString name;
-    int fd = -1;
-    for (int n = 1; n < 10000 && fd < 0; ++n) {
-        name = n == 1 ? baseName : QStringLiteral("%1.%2").arg(baseName).arg(n);
-        if (QFileInfo::exists(filesDir + QLatin1Char('/') + name))
-            continue;
-        const QByteArray infoPath = QFile::encodeName(infoDir + QLatin1Char('/') + name + QStringLiteral(".trashinfo"));
-        fd = ::open(infoPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST)
-            return 1002;
     }
-    if (fd < 0)
-        return 1002;
-    const QString infoPath = infoDir + QLatin1Char('/') + name + QStringLiteral(".trashinfo");
-    const QByteArray record = "[Trash Info]\nPath=" + QUrl::toPercentEncoding(source, "/") + "\nDeletionDate="
-                              + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toUtf8()
-                              + "\n";
-    const bool written = ::write(fd, record.constData(), size_t(record.size())) == record.size();
-    ::close(fd);
-    const QString target = filesDir + QLatin1Char('/') + name;
-    bool moved = written && std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0;
-    if (!moved && written && errno == EXDEV) {
-        // Another file system: copy, then remove the original.
-        moved = copyRecursively(source, target) && removeItem(source);
-        if (!moved)
-            removeItem(target);
-    }
-    if (!moved) {
-        QFile::remove(infoPath);
+    QFile::setPermissions(homeTrash, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QString pathInTrash;
+    if (!QFile::moveToTrash(source, &pathInTrash)) {
         ZNLogEvent(1002, __FILE__, __LINE__);
         return 1002;
     }
     if (outURL) {
-        CFStringRef s = ZNCFStringCreateFromQString(target);
-        *outURL = CFURLCreateWithFileSystemPath(nullptr, s, kCFURLPOSIXPathStyle, QFileInfo(target).isDir());
+        CFStringRef s = ZNCFStringCreateFromQString(pathInTrash);
+        *outURL = CFURLCreateWithFileSystemPath(nullptr, s, kCFURLPOSIXPathStyle, QFileInfo(pathInTrash).isDir());
         CFRelease(s);
     }
     return 0;

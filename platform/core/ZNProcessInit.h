@@ -14,7 +14,12 @@ typedef const struct ZNProduct *ZNProductRef;
 int ZNProcessInit();
 int ZNAccelerateInit();
 int ZNAccelerateShutdown();
+// Prepares colour management: builds the sRGB working profile. 0, or 1002
+// when the profile cannot be built.
 int ZNColorProfileInitialize(ZNProductRef product);
+// The sRGB profile as the colour engine's handle (cmsHPROFILE); null before
+// ZNColorProfileInitialize. Owned by the library.
+void *ZNColorProfileGetSRGB();
 int ZNAddressSanitizerSetupReportPath();
 
 // Folder kinds of ZNFileMgrGetFolderPathCopy.
@@ -34,10 +39,12 @@ enum : int {
 // convention (every folder here is the user's). 1009 for an unknown kind,
 // 1026 without outURL.
 int ZNFileMgrGetFolderPathCopy(int domain, int kind, CFStringRef subfolder, CFURLRef *outURL);
-// Moves the file or folder to the desktop trash ("$XDG_DATA_HOME/Trash",
-// with its ".trashinfo" record) so that the file manager can restore it.
-// outURL (optional) receives the item's new location. 1059 when the item
-// does not exist, 1002 when it cannot be moved.
+// Moves the file or folder to the desktop trash (QFile::moveToTrash: the
+// home trash below the generic data location, with its ".trashinfo"
+// record) so that the file manager can restore it; the item is never
+// deleted. outURL (optional) receives the item's new location. 1026
+// without url, 1059 when the item does not exist, 1002 when it cannot be
+// moved.
 int ZNFileMgrRecycleItemCopy(CFURLRef url, CFURLRef *outURL = nullptr);
 
 // UTF-8; empty for null.

@@ -1,5 +1,7 @@
 #include "platform/widgets/ZNSplashScreen.h"
 
+#include "platform/core/ZNProduct.h"
+
 #include "platform/corefoundation/CFQtBridge.h"
 
 #include <QtGui/QGuiApplication>
@@ -20,8 +22,18 @@ qreal pixelRatioFor(QScreen *screen)
 }
 } // namespace
 
+namespace {
+// The card shows the name people know the product by, not its registry key.
+QString displayNameOf(CFStringRef productName)
+{
+    if (ZNProductRef product = ZNProductGetProductByName(productName))
+        return ZNCFStringToQString(ZNProductGetDisplayName(product));
+    return ZNCFStringToQString(productName);
+}
+} // namespace
+
 ZNSplashScreen::ZNSplashScreen(CFStringRef productName, QScreen *screen, const QString &editionWord)
-    : ZNSplashScreen(ZNCFStringToQString(productName), screen, editionWord)
+    : ZNSplashScreen(displayNameOf(productName), screen, editionWord)
 {
 }
 

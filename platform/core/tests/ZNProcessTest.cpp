@@ -12,6 +12,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QStandardPaths>
 #include <QtCore/QUrl>
 
 #include <gtest/gtest.h>
@@ -42,9 +43,10 @@ QString pathOf(CFURLRef url)
     return s;
 }
 
+// The home trash, where QFile::moveToTrash puts items of the home volume.
 QString trashDir()
 {
-    return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Trash");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash");
 }
 
 } // namespace
@@ -157,8 +159,10 @@ TEST(ZNFileMgr, RecycleMovesItemsToTheTrash)
     ASSERT_TRUE(info.open(QIODevice::ReadOnly));
     const QString record = QString::fromUtf8(info.readAll());
     EXPECT_TRUE(record.startsWith(QStringLiteral("[Trash Info]\n")));
-    EXPECT_TRUE(record.contains(QStringLiteral("Path=") + QString::fromUtf8(QUrl::toPercentEncoding(folder, "/"))))
-        << record.toStdString();
+    // The original location, percent-encoded as the trash rules ask (how
+    // much is escaped is up to the writer).
+    const QString pathLine = record.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^Path="))).value(0);
+    EXPECT_EQ(QUrl::fromPercentEncoding(pathLine.mid(5).toUtf8()), folder) << record.toStdString();
     EXPECT_TRUE(record.contains(QStringLiteral("DeletionDate=")));
     CFRelease(trashed);
 
@@ -177,4 +181,13 @@ TEST(ZNUtils, StdStringIsUTF8)
 {
     EXPECT_EQ(ZNUtilsCFStringToStdString(CFSTR("Grüße")), std::string("Gr\xC3\xBC\xC3\x9F" "e"));
     EXPECT_EQ(ZNUtilsCFStringToStdString(nullptr), std::string());
+}
+
+TEST(ZNColorProfile, InitializeBuildsOneSRGBProfile)
+{
+    ASSERT_EQ(ZNColorProfileInitialize(nullptr), 0);
+    void *profile = ZNColorProfileGetSRGB();
+    ASSERT_NE(profile, nullptr);
+    EXPECT_EQ(ZNColorProfileInitialize(nullptr), 0);
+    EXPECT_EQ(ZNColorProfileGetSRGB(), profile);
 }

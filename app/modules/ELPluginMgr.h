@@ -1,0 +1,63 @@
+#pragma once
+
+// The module manager: the module plug-ins in the order they were loaded,
+// and which of them is active with which personality. A personality is a
+// variant of a module with an id and display name of its own (the resize
+// module's restore personality, for one).
+//
+// This is the part of the manager the rest of the program asks about; the
+// loading, hosting and activation of module bundles build on it. Used on
+// the GUI thread only; no lock.
+
+#include <QtCore/QList>
+#include <QtCore/QString>
+
+#include <string>
+
+class ELPluginMgr
+{
+public:
+    struct Personality
+    {
+        std::string id;
+        QString displayName;
+    };
+    struct PluginInfo
+    {
+        std::string id;
+        QString displayName;
+        QList<Personality> personalities;
+    };
+
+    // The one manager, made on first use.
+    static ELPluginMgr *sharedInstance();
+
+    // Appends a loaded module; a module with an id already known replaces
+    // that entry in place.
+    void addPlugin(const PluginInfo &info);
+    // Forgets every module and the active one.
+    void clear();
+    const QList<PluginInfo> &plugins() const { return mPlugins; }
+
+    // Makes the module of that id active with the personality (empty: its
+    // own). 0, or 1006 when no module has that id (nothing changes).
+    int activatePlugin(const std::string &id, const std::string &personalityID = std::string());
+    void deactivatePlugin();
+
+    // The active module's id; empty when none is active.
+    std::string activePluginID() const { return mActivePluginID; }
+    // The personality the active module runs; empty without a module.
+    std::string activePersonalityID() const { return mActivePersonalityID; }
+
+    // Goes through the modules in load order; the first whose own id is the
+    // id gives its display name, the first with a personality of that
+    // (non-empty) id gives the personality's. "???" when nothing matches.
+    QString displayNameForID(const std::string &id) const;
+
+private:
+    ELPluginMgr() = default;
+
+    QList<PluginInfo> mPlugins;
+    std::string mActivePluginID;
+    std::string mActivePersonalityID;
+};

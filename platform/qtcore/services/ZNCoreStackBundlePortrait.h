@@ -1,0 +1,14 @@
+#pragma once
+
+// The portrait bundle's default style: the style a new portrait edit starts
+// with (0 none, 1 subtle, 2 strong).
+//
+// Stand-in: keeps only the default style (start value 1); the bundle's
+// styles, style map, faces and thumbnails are left out.
+
+class ZNCoreStackBundlePortrait
+{
+public:
+    static int getDefaultStyle();
+    static void setDefaultStyle(int style);
+};
