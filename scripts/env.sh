@@ -8,7 +8,7 @@ PACKAGES=(
   cmake ninja-build g++ ccache git pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsqlite3-dev liblcms2-dev
+  libsqlite3-dev liblcms2-dev libexiv2-dev
   xvfb xauth
 )
 

@@ -21,6 +21,25 @@ void ELPluginMgr::addPlugin(const PluginInfo &info)
     mPlugins.append(info);
 }
 
+bool ELPluginMgr::hasPlugin(const std::string &id) const
+{
+    for (const PluginInfo &plugin : mPlugins) {
+        if (plugin.id == id)
+            return true;
+    }
+    return false;
+}
+
+QStringList ELPluginMgr::pluginDocumentExtensions() const
+{
+    QStringList extensions;
+    for (const PluginInfo &plugin : mPlugins) {
+        if (!plugin.documentExtension.isEmpty())
+            extensions.append(plugin.documentExtension.toLower());
+    }
+    return extensions;
+}
+
 void ELPluginMgr::clear()
 {
     mPlugins.clear();

@@ -11,6 +11,7 @@
 
 #include <QtCore/QList>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <string>
 
@@ -27,6 +28,9 @@ public:
         std::string id;
         QString displayName;
         QList<Personality> personalities;
+        // The extension (no dot) of the module's own document files; empty
+        // when it has none.
+        QString documentExtension;
     };
 
     // The one manager, made on first use.
@@ -38,6 +42,10 @@ public:
     // Forgets every module and the active one.
     void clear();
     const QList<PluginInfo> &plugins() const { return mPlugins; }
+    bool hasPlugin(const std::string &id) const;
+    // The document extension of every loaded module that has one, lower
+    // case, in load order.
+    QStringList pluginDocumentExtensions() const;
 
     // Makes the module of that id active with the personality (empty: its
     // own). 0, or 1006 when no module has that id (nothing changes).

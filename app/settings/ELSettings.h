@@ -496,4 +496,47 @@ private:
     ELFileListPersister mRecentFiles;
     ELFileListPersister mExternalEditors;
     ELFileListPersister mSubfolderViewRoots;
+
+public:
+    // ---- Stored values that the service start-up steps read, read on every
+    // call (ELSettingsStartupServices.cpp).
+    // The AI keywording options: "WriteTagwiseToXmp" (default true only for
+    // the keywording product) and the "Tagwise_" keys, named without the
+    // underscore.
+    bool writeTagwiseToXmp() const;
+    bool tagwiseUseGPS() const;
+    bool tagwiseAddSeasons() const;
+    bool tagwiseScanPhotographicProperties() const;
+    bool tagwiseScanFaces() const;
+    bool tagwiseScanHistogramProperties() const;
+    bool tagwiseScanObjects() const;
+    bool tagwiseEstimateAge() const;
+    bool tagwiseEstimateGender() const;
+    bool tagwiseScanFolderNames() const;
+    bool tagwiseAddRelatedTerms() const;
+    bool tagwiseAddResultsToStandardKeywords() const;
+    QString tagwiseHomeHemisphere() const;
+    // "RestoreApplyResizeAtAllMagnifications", default false.
+    bool restoreApplyResizeAtAllMagnifications() const;
+    // "DefaultRestoreStyleName", default "Faithful".
+    QString defaultRestoreStyleName() const;
+    // "CloudConnectNoAI", default false; "CloudConnectSyncPresets", default
+    // true.
+    bool cloudConnectNoAI() const;
+    bool cloudConnectSyncPresets() const;
+    // "AutomaticallyEmbedMetadata": default true only for the keywording
+    // product.
+    bool automaticallyEmbedMetadata() const;
+    // The browse preview sizing: "MagicSizePreviewFactor" (default 3.0),
+    // "MagicSizePreviewFactorBig" (default 1.0), "CatalogFitSize" (default
+    // 0).
+    double magicSizePreviewFactor() const;
+    double magicSizePreviewFactorBig() const;
+    int catalogFitSize() const;
+    // "CrashReportUserName" and "CrashReportUserEmail", empty by default;
+    // the setters store an empty text as a null string.
+    QString crashReportUserName() const;
+    void setCrashReportUserName(const QString &name);
+    QString crashReportUserEmail() const;
+    void setCrashReportUserEmail(const QString &email);
 };

@@ -8,12 +8,14 @@
 #include "app/shell/ELToolbox.h"
 #include "browse/catalog/BREmbedMgr.h"
 #include "browse/sources/BRSourcesSharedModel.h"
+#include "edit/hosting/ELProxyMgr.h"
 #include "edit/masking/PCSaveDocJob.h"
 #include "edit/tools/ELCopyPasteBuffer.h"
 #include "files/listeners/ELExploreSvcListener.h"
 #include "files/listeners/ELNDSvcListener.h"
 #include "platform/core/ZNLog.h"
 #include "platform/core/ZNProcessInit.h"
+#include "platform/corefoundation/CFQtBridge.h"
 #include "platform/document/ZNDocInProgress.h"
 #include "platform/document/ZNImageFormat.h"
 #include "platform/os/ZNErrorMode.h"
@@ -43,6 +45,7 @@
 #include "platform/toolbox/ZNAnalyticsFeatures.h"
 #include "platform/widgets/VemoMessageBox.h"
 #include "platform/widgets/VemoFont.h"
+#include "presets/assets/ELAssetMgr.h"
 #include "presets/assets/ELRecommendedPresetController.h"
 
 #include <QtCore/QThread>
@@ -107,6 +110,10 @@ ELApplication::ELApplication(int &argc, char **argv)
     connect(&m_startupManager, &ZNStartupManager::stepStarting, this, &ELApplication::onStepStarting);
     connect(&m_startupManager, &ZNStartupManager::stepFinished, this, &ELApplication::onStepFinished);
 
+    // The asset manager names the product's shared extras folder.
+    if (CFStringRef product = ELHostConfig::sharedInstance()->productName())
+        ELAssetMgr::sharedInstance()->setProductName(ZNCFStringToQString(product));
+
     buildStepTable();
 }
 
@@ -135,6 +142,8 @@ ELApplication *ELApplication::instance()
 
 int ELApplication::hostKind() const
 {
+    if (ELHostConfig::sharedInstance()->isStoreBuild() && ELProxyMgr::sharedInstance()->isCurrentRunFromPhotos())
+        return kHostPhotos;
     return m_hostKind;
 }
 
@@ -248,26 +257,26 @@ void ELApplication::buildStepTable()
         {"ImageCacheMgr", fg, member(&ELApplication::startImageCacheMgr), member(&ELApplication::stopImageCacheMgr)},
         {"MapService", fg, member(&ELApplication::startMapService), member(&ELApplication::stopMapService)},
         {"TagwiseModel", bg, member(&ELApplication::startTagwiseModel), none},
-        {"ExploreServiceInitialize", fg, none, member(&ELApplication::stopExploreServiceInitialize)},
-        {"StackConfig", fg, none, none},
-        {"PreviewService", fg, none, member(&ELApplication::stopPreviewService)},
-        {"NDService", fg, none, member(&ELApplication::stopNDService)},
+        {"ExploreServiceInitialize", fg, member(&ELApplication::initializeExploreService), member(&ELApplication::stopExploreServiceInitialize)},
+        {"StackConfig", fg, member(&ELApplication::startStackConfig), none},
+        {"PreviewService", fg, member(&ELApplication::startPreviewService), member(&ELApplication::stopPreviewService)},
+        {"NDService", fg, member(&ELApplication::startNDService), member(&ELApplication::stopNDService)},
         {"ExploreServiceStartup", fg, none, member(&ELApplication::stopExploreServiceStartup)},
-        {"CommviDiravaMgr", fg, none, member(&ELApplication::stopCommviDiravaMgr)},
-        {"PhotoSettingsCache", fg, none, member(&ELApplication::stopPhotoSettingsCache)},
+        {"CommviDiravaMgr", fg, member(&ELApplication::startCommviDiravaMgr), member(&ELApplication::stopCommviDiravaMgr)},
+        {"PhotoSettingsCache", fg, member(&ELApplication::initializePhotoSettingsCache), member(&ELApplication::stopPhotoSettingsCache)},
         {"PreviewService2", fg, none, member(&ELApplication::stopPreviewService)},
-        {"LensMgr", fg, none, none},
+        {"LensMgr", fg, member(&ELApplication::startLensMgr), none},
         {"AIQuickMaskMgr", fg, none, member(&ELApplication::stopAIQuickMaskMgr)},
-        {"AutoCropMgr", fg, none, member(&ELApplication::stopAutoCropMgr)},
-        {"SecondUserDataMigration", fg, none, {}},
-        {"CloudConnect", fg, none, member(&ELApplication::stopCloudConnect)},
+        {"AutoCropMgr", fg, member(&ELApplication::startAutoCropMgr), member(&ELApplication::stopAutoCropMgr)},
+        {"SecondUserDataMigration", fg, member(&ELApplication::startSecondUserDataMigration), {}},
+        {"CloudConnect", fg, member(&ELApplication::initializeCloudConnect), member(&ELApplication::stopCloudConnect)},
         {"IngestPresets", bg, none, {}},
-        {"ExploreSvcListener", fg, none, member(&ELApplication::stopExploreSvcListener)},
-        {"NDSvcListener", fg, none, member(&ELApplication::stopNDSvcListener)},
+        {"ExploreSvcListener", fg, member(&ELApplication::startExploreSvcListener), member(&ELApplication::stopExploreSvcListener)},
+        {"NDSvcListener", fg, member(&ELApplication::startNDSvcListener), member(&ELApplication::stopNDSvcListener)},
         {"AIStyleAdvisor", fg, none, member(&ELApplication::stopAIStyleAdvisor)},
-        {"CopyPasteBuffer", fg, none, member(&ELApplication::stopCopyPasteBuffer)},
-        {"EmbedMgr", fg, none, member(&ELApplication::stopEmbedMgr)},
-        {"BrowseSourcesModel", fg, none, member(&ELApplication::stopBrowseSourcesModel)},
+        {"CopyPasteBuffer", fg, member(&ELApplication::startCopyPasteBuffer), member(&ELApplication::stopCopyPasteBuffer)},
+        {"EmbedMgr", fg, member(&ELApplication::startEmbedMgr), member(&ELApplication::stopEmbedMgr)},
+        {"BrowseSourcesModel", fg, member(&ELApplication::startBrowseSourcesModel), member(&ELApplication::stopBrowseSourcesModel)},
         {"MainWindow", fg, member(&ELApplication::startMainWindow), member(&ELApplication::stopMainWindow)},
     };
 }
@@ -325,28 +334,6 @@ int ELApplication::startLocale()
     // The interface language comes from the settings, so this is where the
     // store is first opened.
     return openSettingsStore(&ELSettings::sharedInstance);
-}
-
-int ELApplication::startMainWindow()
-{
-    m_mainWindow = new ELMainWindow(m_backgroundTaskMgr, m_toolbox, nullptr);
-    int result = m_mainWindow->initializeWindow();
-    if (result == 0)
-        result = m_mainWindow->appDidFinishLaunching();
-    if (result != 0)
-        return logged(result, __LINE__);
-
-    m_mainWindow->show();
-    m_mainWindow->activateWindow();
-    m_mainWindow->updatePluginsFeature();
-    QGuiApplication::setQuitOnLastWindowClosed(true);
-
-    if (m_splashScreen) {
-        m_splashScreen->close();
-        delete m_splashScreen;
-        m_splashScreen = nullptr;
-    }
-    return 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -505,6 +492,12 @@ int ELApplication::stopAutoCropMgr()
 int ELApplication::stopCloudConnect()
 {
     if (ZNCloudConnect *cloud = ZNCloudConnect::sharedInstance()) {
+        // The catalog outlives the sync service by a few stops; it must not
+        // keep a pointer to the ended service.
+        if (ZNExploreService *catalog = ZNExploreService::sharedInstance()) {
+            if (catalog->cloudConnect() == cloud)
+                catalog->setCloudConnect(nullptr);
+        }
         cloud->hintShutdown();
         cloud->shutdown();
     }

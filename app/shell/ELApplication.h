@@ -24,7 +24,9 @@ class ELNDSvcListener;
 class ELSettings;
 class ELExploreUpgradeDatabaseCmd;
 class ZNBackgroundTaskMgr;
+class ZNExploreParams;
 class ZNNDCommviDiravaMgr;
+class ZNNDServiceParams;
 
 class ELApplication : public VemoApplication
 {
@@ -53,6 +55,9 @@ public:
     // exit code (the failing step's code when start-up stops).
     int run();
 
+    // How the program was started: kHostPhotos when a store build runs a
+    // photo handed over by the system's photo library application, else the
+    // "--host=" switch of the command line (kHostNone without one).
     int hostKind() const;
     const QStringList &arguments() const { return m_arguments; }
     bool languageSwitch(Language language) const { return languageSwitches[language]; }
@@ -83,10 +88,37 @@ public:
     // failure is logged, the user is told, and 1016 stops start-up.
     static int openSettingsStore(const std::function<ELSettings *()> &open);
 
+    // The catalog service's parameters for this run (settings, host kind,
+    // folders, the recovery question and the sidecar reader). Rewrites a
+    // stored scan interval of one minute as five minutes.
+    ZNExploreParams makeExploreParams();
+    // What a catalog upgrade's result means for start-up: 0 and 1007 go on;
+    // 1069 tells the user that the old catalog could not be converted; any
+    // other code is logged. Returns the code that ends start-up, or 0.
+    static int finishCatalogUpgrade(int result);
+    // A new parameter object of the non-destructive service in out (one
+    // reference for the caller): its folders, the catalog's id, the sidecar
+    // flag, the error dialog, the preset types and the photo settings that
+    // crashed earlier runs. 0.
+    int createNDParams(ZNNDServiceParams *&out);
+    // Hands the photo settings that crashed earlier runs to the service as
+    // corrupt. 0; failures are logged.
+    int quarantineBadPhotoSettings();
+    // Offered when a modifier key is held at start. 0.
+    int offerSettingsReset();
+    // Tells the user, once per run and over the shown main window, that
+    // installed component updates need a restart.
+    void showRestartRecommendedNotice();
+
 signals:
     void deviceConfigChanged();
     void computerWillSleep();
     void computerDidWake();
+
+protected:
+    // Opens the command line's files, keeps the crash reporter's user
+    // details, and quits by closing the main window.
+    bool event(QEvent *event) override;
 
 private slots:
     void onStepStarting(ZNStartupTimingPhase phase, const ZNStartupStepTiming &timing);
@@ -118,6 +150,23 @@ private:
     int startImageCacheMgr();
     int startMapService();
     int startTagwiseModel();
+    // Catalog, settings services, previews, cloud sync, listeners and the
+    // main window: ELApplicationServiceSteps.cpp.
+    int initializeExploreService();
+    int startStackConfig();
+    int startPreviewService();
+    int startNDService();
+    int startCommviDiravaMgr();
+    int initializePhotoSettingsCache();
+    int startLensMgr();
+    int startAutoCropMgr();
+    int startSecondUserDataMigration();
+    int initializeCloudConnect();
+    int startExploreSvcListener();
+    int startNDSvcListener();
+    int startCopyPasteBuffer();
+    int startEmbedMgr();
+    int startBrowseSourcesModel();
     int startMainWindow();
     // Stop functions.
     int stopProcessInit();
@@ -163,6 +212,7 @@ private:
     ELExploreUpgradeDatabaseCmd *m_upgradeDatabaseCmd = nullptr;
     ELExploreSvcListener *m_exploreSvcListener = nullptr;
     ELNDSvcListener *m_ndSvcListener = nullptr;
+    bool m_restartNoticeShown = false;
     std::array<bool, kLanguageCount> languageSwitches{};
     QStringList m_arguments;
     QString m_rawTestArgument;

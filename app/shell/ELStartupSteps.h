@@ -1,8 +1,9 @@
 #pragma once
 
 // The computations of the start-up steps that need no application object:
-// reading the stored theme, sizing the image cache, and naming the
-// keywording model's class-name file.
+// reading the stored theme, sizing the image and preview caches, naming the
+// keywording model's class-name file, and the catalog's scan interval and
+// recovery question.
 
 #include <QtCore/QString>
 
@@ -30,3 +31,32 @@ uint64_t ELImageCacheMemoryLimit(uint64_t physicalBytes, double memoryPercent, i
 QString ELClassNamesLanguage(const QString &bcp47Name);
 // "corvel_classes_<language>.json".
 QString ELClassNamesFileName(const QString &language);
+
+// The watched-folder scan interval in milliseconds for the stored
+// "TimeBetweenPolledScans": the one-minute interval of earlier versions
+// (60000) scanned too often and becomes five minutes (300000); any other
+// value is used as stored.
+int ELWatchedFolderScanInterval(int stored);
+
+// Whether the catalog service may ask the user to recover a damaged
+// catalog from its backup: every product but those with the numeric ids 3,
+// 11 and 20.
+bool ELOffersCatalogRecovery(int productID);
+
+// The preview service's memory cache in units of 1024 bytes: the base is
+// imageCachePercent of physicalBytes (all of it when that is not above 0),
+// the cache previewPercent of the base, and never less than 1,200,000.
+int64_t ELPreviewMemCacheSize(uint64_t physicalBytes, double imageCachePercent, int previewPercent);
+
+// Threads the preview service may use for each of its client kinds: all
+// processors but two, at least one.
+int ELPreviewClientThreads(int processors);
+
+struct ZNNDServiceMsg;
+
+// What one message of the settings service did to the photo-settings
+// cache. Messages about a complete item (state 1) that carry its settings
+// archive are acted on: stored settings (203) have the cache references of
+// their edit stack resolved, removed settings (208) have them removed.
+enum class ELPhotoSettingsCacheAction { Ignored, Resolved, Removed, NotLoaded };
+ELPhotoSettingsCacheAction ELApplyPhotoSettingsCacheMessage(const ZNNDServiceMsg &message);

@@ -236,6 +236,18 @@ int ELToolbox::trackFeature(CFStringRef feature)
     return 0;
 }
 
+int ELToolbox::trackFeatureOncePerRun(CFStringRef feature)
+{
+    if (!trackingAllowed())
+        return 0;
+    const QString name = ZNCFStringToQString(feature);
+    if (m_featuresTrackedThisRun.contains(name))
+        return 0;
+    m_featuresTrackedThisRun.insert(name);
+    ZNAnalyticsTrackFeature(m_analytics, feature);
+    return 0;
+}
+
 int ELToolbox::trackFeatureValue(CFStringRef feature, int32_t value)
 {
     if (trackingAllowed())

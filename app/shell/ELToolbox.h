@@ -14,6 +14,9 @@
 
 #include "platform/corefoundation/CFBase.h"
 
+#include <QtCore/QSet>
+#include <QtCore/QString>
+
 #include <cstdint>
 
 typedef struct __ZNAnalytics *ZNAnalyticsRef;
@@ -54,6 +57,9 @@ public:
 
     int trackFeature(CFStringRef feature);
     int trackFeatureValue(CFStringRef feature, int32_t value);
+    // Records the feature the first time it is asked in this run (while
+    // recording is allowed); later calls record nothing.
+    int trackFeatureOncePerRun(CFStringRef feature);
 
     ZNAnalyticsRef analyticsHandle() const { return m_analytics; }
     ZNAutoUpdateRef autoUpdateHandle() const { return m_autoUpdate; }
@@ -74,4 +80,5 @@ private:
     ZNAnalyticsRef m_analytics = nullptr;
     bool m_analyticsRunning = false;
     ZNAutoUpdateRef m_autoUpdate = nullptr;
+    QSet<QString> m_featuresTrackedThisRun;
 };

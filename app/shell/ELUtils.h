@@ -1,9 +1,13 @@
 #pragma once
 
 #include "platform/corefoundation/CFBase.h"
+#include "platform/qtcore/services/types/ZNProgressRef.h"
+
+#include <QtCore/QSize>
 
 class QString;
 class TYLSettings;
+class ZNExploreKey;
 
 // Application-wide utility operations.
 namespace ELUtils {
@@ -16,5 +20,29 @@ int readFileData(const QString &path, CFDataRef &out);
 // preference folder and name as organisation and application), owned by the
 // caller; null when the product registry has no such product.
 TYLSettings *createProductSettings(CFStringRef productID);
+
+// Whether a file suffix (no dot, any case) names an image format the
+// program reads.
+bool isSupportedImageExtension(const QString &extension);
+
+// The preview sizes of the browse module, for the screens and settings of
+// this run: see computeBrowseFitSizes.
+void browseFitSizes(QSize &previewSize, QSize &bigPreviewSize);
+
+// The browse preview sizes from their inputs: the largest side of any
+// screen in device pixels (0: no screen), the integer parts of the two
+// preview factors, the "fitsize" advanced option (0 when not set) and the
+// "CatalogFitSize" setting. Both sizes start at 830 x 854; a screen makes
+// them squares of (side - 25) / factor for a positive factor; an option
+// from 1 to 8 scales the big size by 1.0 - option / 10, without one the big
+// size shrinks to 0.8 (catalog fit size 1) or 0.5 of itself when that is
+// still wider than the preview. Every dimension is then rounded up to the
+// next multiple of 8 above it (a multiple of 8 grows by 8).
+void computeBrowseFitSizes(int largestScreenSide, int factor, int factorBig, int fitSizeOption, int catalogFitSize,
+                           QSize &previewSize, QSize &bigPreviewSize);
+
+// The cloud-sync service's maker of the reduced copy of a photo that is
+// uploaded: key, option, progress, out data (one reference for the caller).
+int createCloudProxy(const ZNExploreKey &key, int option, ZNProgressRef progress, CFDataRef *out);
 
 } // namespace ELUtils

@@ -7,6 +7,7 @@
 #include "edit/masking/PCSaveDocJob.h"
 #include "platform/core/ZNLog.h"
 #include "platform/qtcore/services/ZNGPUDeviceMgr.h"
+#include "platform/qtcore/services/ZNNDService.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTimer>
@@ -205,6 +206,8 @@ TEST(StartupContract, CancelIsNeverLoggedAsAnError)
 TEST(StartupContract, RealStepsBringUpTheMainWindowAndShutDown)
 {
     loadHostConfig();
+    // An earlier start in this process shut the settings service down.
+    ZNNDService::resetForTesting();
     Args args({});
     ELApplication app(args.argc, args.argv());
     auto &steps = app.steps();
@@ -226,6 +229,7 @@ TEST(StartupContract, RealStepsBringUpTheMainWindowAndShutDown)
 TEST(StartupContract, MainWindowStopWaitsForRunningSaves)
 {
     loadHostConfig();
+    ZNNDService::resetForTesting();
     Args args({});
     ELApplication app(args.argc, args.argv());
     auto &mainWindow = app.steps().back();

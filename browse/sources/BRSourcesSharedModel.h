@@ -9,11 +9,20 @@ public:
     static BRSourcesSharedModel *shared();
     static BRSourcesSharedModel *create();
 
+    // The model's logging, from the advanced options.
+    void setLogLevel(int level) { m_logLevel = level; }
+    int logLevel() const { return m_logLevel; }
+
+    // Starts the model's work; 0.
+    int start();
+    bool isRunning() const { return m_running; }
     // Stops the model's work; 0 on success.
     int stop();
     bool isStopped() const { return m_stopped; }
 
 private:
     BRSourcesSharedModel() = default;
+    int m_logLevel = 0;
+    bool m_running = false;
     bool m_stopped = false;
 };

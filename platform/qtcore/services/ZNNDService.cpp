@@ -60,6 +60,12 @@ int ZNNDService::shutdown()
     return 0;
 }
 
+void ZNNDService::resetForTesting()
+{
+    QMutexLocker lock(&gSharedMutex);
+    gShutDown = false;
+}
+
 ZNNDService::~ZNNDService()
 {
     if (mParams)

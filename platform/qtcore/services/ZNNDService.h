@@ -38,6 +38,9 @@ public:
 
     static ZNNDService *sharedInstanceAddRef();
     static int shutdown();
+    // Lets sharedInstanceAddRef make a service again after shutdown, for
+    // tests that start and stop the application more than once.
+    static void resetForTesting();
 
     ~ZNNDService() override;
 

@@ -1,0 +1,19 @@
+#include "browse/views/BRDetailViewCache.h"
+
+#include <algorithm>
+
+// The documents and textures come with the detail view; the cache is empty
+// until then.
+
+BRDetailViewCache *BRDetailViewCache::sharedInstance()
+{
+    static BRDetailViewCache *cache = new BRDetailViewCache;
+    return cache;
+}
+
+int64_t BRDetailViewCache::releaseTextureMemory(int64_t bytes)
+{
+    const int64_t freed = std::clamp<int64_t>(bytes, 0, m_textureBytes);
+    m_textureBytes -= freed;
+    return freed;
+}

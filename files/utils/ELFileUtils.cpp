@@ -1,0 +1,6 @@
+#include "files/utils/ELFileUtils.h"
+
+QStringList ELFileUtils::metadataFileExtensions()
+{
+    return {QStringLiteral("xmp"), QStringLiteral("corvel"), QStringLiteral("corvelx")};
+}

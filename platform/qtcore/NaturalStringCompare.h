@@ -1,0 +1,10 @@
+#pragma once
+
+// Orders texts the way people read them: runs of digits compare by their
+// numeric value ("img2" before "img10"), letters without regard to case,
+// in the collation of the current locale. Returns a negative number, 0 or a
+// positive number like strcmp. Safe to call from any thread.
+
+class QString;
+
+int NaturalStringCompare(const QString &a, const QString &b);
