@@ -1,4 +1,5 @@
 #include "app/shell/ELApplication.h"
+#include "app/shell/ELStepSupport.h"
 
 #include "app/mainwindow/ELMainWindow.h"
 #include "app/settings/ELSettings.h"
@@ -54,7 +55,6 @@
 
 namespace {
 
-constexpr int kUserCancelled = 1007;
 constexpr int kErrRequiredObjectMissing = 1016;
 
 const char *phaseText(ZNStartupTimingPhase phase)
@@ -63,13 +63,6 @@ const char *phaseText(ZNStartupTimingPhase phase)
 }
 
 // Logs a stop's failure (never a cancel) and passes the code on.
-int logged(int code, int line)
-{
-    if (code != 0 && code != kUserCancelled)
-        ZNLogEvent(code, __FILE__, line);
-    return code;
-}
-#define LOGGED(expr) logged((expr), __LINE__)
 
 const char *const kLanguageSwitchNames[ELApplication::kLanguageCount] = {
     "--german", "--spanish", "--french", "--italian", "--japanese",
@@ -355,12 +348,12 @@ int ELApplication::stopConflictResolution()
 
 int ELApplication::stopCrashReporting()
 {
-    return LOGGED(m_toolbox->stopCrashReporting());
+    return EL_LOGGED(m_toolbox->stopCrashReporting());
 }
 
 int ELApplication::stopAnalytics()
 {
-    return LOGGED(m_toolbox->stopAnalytics());
+    return EL_LOGGED(m_toolbox->stopAnalytics());
 }
 
 int ELApplication::stopGraphicsDevices()
@@ -371,7 +364,7 @@ int ELApplication::stopGraphicsDevices()
 
 int ELApplication::stopPixelCreator()
 {
-    return LOGGED(ZNCorePixelCreator::sharedInstance()->shutdown());
+    return EL_LOGGED(ZNCorePixelCreator::sharedInstance()->shutdown());
 }
 
 int ELApplication::stopNetworking()
@@ -386,12 +379,12 @@ int ELApplication::stopBadTrackers()
     const int result = ELBadStuffTracker::instance()->closeCrashSlots();
     if (result == 0)
         ZNDocStopInProgressPersistence();
-    return LOGGED(result);
+    return EL_LOGGED(result);
 }
 
 int ELApplication::stopAutoUpdate()
 {
-    return LOGGED(m_toolbox->stopAutoUpdate());
+    return EL_LOGGED(m_toolbox->stopAutoUpdate());
 }
 
 int ELApplication::stopBackgroundTaskMgr()
@@ -401,7 +394,7 @@ int ELApplication::stopBackgroundTaskMgr()
     m_backgroundTaskMgr->stopTimers();
     const int result = m_backgroundTaskMgr->shutdown();
     if (result != 0)
-        return LOGGED(result); // keep the reference: the manager may still hold jobs
+        return EL_LOGGED(result); // keep the reference: the manager may still hold jobs
     m_backgroundTaskMgr->Release();
     m_backgroundTaskMgr = nullptr;
     return 0;
@@ -409,18 +402,18 @@ int ELApplication::stopBackgroundTaskMgr()
 
 int ELApplication::stopComponentManagerStartup()
 {
-    return LOGGED(ZNComponentMgr::instance()->shutdown());
+    return EL_LOGGED(ZNComponentMgr::instance()->shutdown());
 }
 
 int ELApplication::stopInferenceServiceStartup()
 {
-    LOGGED(ZNCoreMLRemoteInferenceService::sharedInstance()->shutdown());
-    return LOGGED(ZNCoreMLInferenceService::sharedInstance()->shutdown());
+    EL_LOGGED(ZNCoreMLRemoteInferenceService::sharedInstance()->shutdown());
+    return EL_LOGGED(ZNCoreMLInferenceService::sharedInstance()->shutdown());
 }
 
 int ELApplication::stopImageCacheMgr()
 {
-    return LOGGED(ZNImageCacheMgr::shutdown());
+    return EL_LOGGED(ZNImageCacheMgr::shutdown());
 }
 
 int ELApplication::stopMapService()
@@ -434,7 +427,7 @@ int ELApplication::stopExploreServiceInitialize()
 {
     if (!ZNExploreService::sharedInstance())
         return 0;
-    return LOGGED(ZNExploreService::shutdown());
+    return EL_LOGGED(ZNExploreService::shutdown());
 }
 
 int ELApplication::stopPreviewService()
@@ -445,7 +438,7 @@ int ELApplication::stopPreviewService()
 
 int ELApplication::stopNDService()
 {
-    return LOGGED(ZNNDService::shutdown());
+    return EL_LOGGED(ZNNDService::shutdown());
 }
 
 int ELApplication::stopExploreServiceStartup()
@@ -476,17 +469,17 @@ int ELApplication::stopCommviDiravaMgr()
 
 int ELApplication::stopPhotoSettingsCache()
 {
-    return LOGGED(ZNPhotoSettingsCacheMgr::sharedInstance()->shutdown());
+    return EL_LOGGED(ZNPhotoSettingsCacheMgr::sharedInstance()->shutdown());
 }
 
 int ELApplication::stopAIQuickMaskMgr()
 {
-    return LOGGED(ZNAIQuickMaskMgr::sharedInstance()->shutdown());
+    return EL_LOGGED(ZNAIQuickMaskMgr::sharedInstance()->shutdown());
 }
 
 int ELApplication::stopAutoCropMgr()
 {
-    return LOGGED(ZNAIAutoCropMgr::sharedInstance()->shutdown());
+    return EL_LOGGED(ZNAIAutoCropMgr::sharedInstance()->shutdown());
 }
 
 int ELApplication::stopCloudConnect()
@@ -551,7 +544,7 @@ int ELApplication::stopBrowseSourcesModel()
 {
     ZNLog("Shutdown: Stop sources model.\n");
     if (BRSourcesSharedModel *model = BRSourcesSharedModel::shared())
-        return LOGGED(model->stop());
+        return EL_LOGGED(model->stop());
     return 0;
 }
 

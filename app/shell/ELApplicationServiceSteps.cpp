@@ -5,6 +5,7 @@
 // cancel).
 
 #include "app/shell/ELApplication.h"
+#include "app/shell/ELStepSupport.h"
 
 #include "app/mainwindow/ELMainWindow.h"
 #include "app/settings/ELSettings.h"
@@ -74,7 +75,6 @@
 namespace {
 
 constexpr int kCloudConnectMissing = 1003;
-constexpr int kUserCancelled = 1007;
 constexpr int kErrRequiredObjectMissing = 1016;
 constexpr int kErrNoCatalogService = 1036;
 constexpr int kErrCatalogNotConverted = 1069;
@@ -84,23 +84,8 @@ constexpr int kUpgradedItemSyncPriority = 100;
 // listener hears of them, in milliseconds.
 constexpr int kAssetListenerDelayMs = 500;
 
-int logged(int code, int line)
-{
-    if (code != 0 && code != kUserCancelled)
-        ZNLogEvent(code, __FILE__, line);
-    return code;
-}
-#define LOGGED(expr) logged((expr), __LINE__)
 
-QString productName()
-{
-    return ZNCFStringToQString(ELHostConfig::sharedInstance()->productName());
-}
 
-ZNQtPath userAppDataFolder()
-{
-    return ZNQtPathUtils::getUserAppDataPathForProduct(productName());
-}
 
 // Runs fn on the GUI thread and returns its answer: the services ask their
 // questions from their own threads, and widgets live on the GUI thread.
@@ -226,7 +211,7 @@ ZNExploreParams ELApplication::makeExploreParams()
         badFiles.append(path.path());
     params.setValue(ZNExploreParams::kBadFilePaths, badFiles);
     params.setValue(ZNExploreParams::kDatastoreLocation,
-                    userAppDataFolder().appended(QStringLiteral("ExploreService"), true).path());
+                    elUserAppDataFolder().appended(QStringLiteral("ExploreService"), true).path());
 
     if (ELOffersCatalogRecovery(ZNProductGetID(ELHostConfig::sharedInstance()->product())))
         params.setRecoverQuestion(askRecoverCatalog);
@@ -239,7 +224,7 @@ int ELApplication::initializeExploreService()
     bool needsUpgrade = false;
     int result = ZNExploreService::initialize(makeExploreParams(), 0, &needsUpgrade);
     if (result != 0)
-        return LOGGED(result);
+        return EL_LOGGED(result);
     if (ZNExploreService *service = ZNExploreService::sharedInstance()) {
         service->setStringComparer(NaturalStringCompare);
         auto *factory = new ELToolsForFilterFactory;
@@ -252,7 +237,7 @@ int ELApplication::initializeExploreService()
     ZNNDServiceParams *ndParams = nullptr;
     result = createNDParams(ndParams);
     if (result != 0) {
-        LOGGED(result);
+        EL_LOGGED(result);
     } else {
         auto *tools = new ELExploreToolsForUpgrade(ndParams);
         m_upgradeDatabaseCmd = new ELExploreUpgradeDatabaseCmd(VemoProgressMgr::sharedInstance(), tools);
@@ -266,7 +251,7 @@ int ELApplication::initializeExploreService()
 
 int ELApplication::finishCatalogUpgrade(int result)
 {
-    if (result == 0 || result == kUserCancelled)
+    if (result == 0 || result == kELUserCancelled)
         return 0;
     if (result == kErrCatalogNotConverted) {
         VemoMessageBox::critical(ZNWidgetsActiveMainWindow(), tr("Photo Database Conversion Error"),
@@ -275,12 +260,12 @@ int ELApplication::finishCatalogUpgrade(int result)
                                     "please close it and run the new version again"),
                                  QMessageBox::Ok);
     }
-    return LOGGED(result);
+    return EL_LOGGED(result);
 }
 
 int ELApplication::startStackConfig()
 {
-    return LOGGED(ZNCoreStackConfig2::sharedInstance()->initialize(m_backgroundTaskMgr));
+    return EL_LOGGED(ZNCoreStackConfig2::sharedInstance()->initialize(m_backgroundTaskMgr));
 }
 
 // ---------------------------------------------------------------------------
@@ -298,9 +283,9 @@ int ELApplication::startPreviewService()
           fitSize.height());
 
     const ELSettings *settings = ELSettings::sharedInstance();
-    const int result = preview->initialize(productName(), settings ? settings->sRGBProfileName() : QString());
+    const int result = preview->initialize(elProductName(), settings ? settings->sRGBProfileName() : QString());
     if (result != 0)
-        return LOGGED(result);
+        return EL_LOGGED(result);
 
     preview->setMagicSize(ZNSize{magicSize.width(), magicSize.height()});
     auto *tools = new ELPreviewSvcMetadataTools;
@@ -337,13 +322,13 @@ int ELApplication::createNDParams(ZNNDServiceParams *&out)
     out = params;
     const ELHostConfig *config = ELHostConfig::sharedInstance();
     const ELSettings *settings = ELSettings::sharedInstance();
-    const ZNQtPath userData = ZNQtPathUtils::getUserAppDataPathForProduct(productName(), QString(), true);
+    const ZNQtPath userData = ZNQtPathUtils::getUserAppDataPathForProduct(elProductName(), QString(), true);
 
     params->serviceDataFolder = userData.appended(QStringLiteral("NDService"), true);
     params->userPresetsFolder = userData.appended(QStringLiteral("Presets"), true);
     ensurePresetFolder(params->userPresetsFolder, "Could not make the user presets directory.");
     params->factoryPresetsFolder =
-        ZNQtPathUtils::getSystemDataPathForProduct(productName()).appended(QStringLiteral("Presets"), true);
+        ZNQtPathUtils::getSystemDataPathForProduct(elProductName()).appended(QStringLiteral("Presets"), true);
     ensurePresetFolder(params->factoryPresetsFolder, "Could not make the factory presets directory.");
 
     if (ZNExploreService *service = ZNExploreService::sharedInstance())
@@ -384,7 +369,7 @@ int ELApplication::quarantineBadPhotoSettings()
     if (bad.isEmpty())
         return 0;
     if (ZNNDService *service = ZNNDService::sharedInstanceAddRef()) {
-        LOGGED(service->updateCorruptSettings(bad));
+        EL_LOGGED(service->updateCorruptSettings(bad));
         if (m_toolbox)
             m_toolbox->trackFeature(kZNAnalyticsQuarantinePhotoSettings);
         service->Release();
@@ -396,7 +381,7 @@ int ELApplication::startNDService()
 {
     ZNNDService *service = ZNNDService::sharedInstanceAddRef();
     if (!service)
-        return LOGGED(kErrRequiredObjectMissing);
+        return EL_LOGGED(kErrRequiredObjectMissing);
     const ELSettings *settings = ELSettings::sharedInstance();
     const ELHostConfig *config = ELHostConfig::sharedInstance();
 
@@ -411,13 +396,13 @@ int ELApplication::startNDService()
     }
     if (result != 0) {
         service->Release();
-        return LOGGED(result);
+        return EL_LOGGED(result);
     }
 
     ZNExploreService *catalog = ZNExploreService::sharedInstance();
     if (!catalog) {
         service->Release();
-        return LOGGED(kErrNoCatalogService);
+        return EL_LOGGED(kErrNoCatalogService);
     }
 
     ZNNDServiceParams *params = nullptr;
@@ -435,7 +420,7 @@ int ELApplication::startNDService()
     if (params)
         params->Release();
     service->Release();
-    return LOGGED(result);
+    return EL_LOGGED(result);
 }
 
 int ELApplication::startCommviDiravaMgr()
@@ -450,15 +435,15 @@ int ELApplication::startCommviDiravaMgr()
     }
     if (params)
         params->Release();
-    return LOGGED(result);
+    return EL_LOGGED(result);
 }
 
 int ELApplication::initializePhotoSettingsCache()
 {
     ZNPhotoSettingsCacheMgr *cache = ZNPhotoSettingsCacheMgr::sharedInstance();
-    const int result = cache->initialize(productName());
+    const int result = cache->initialize(elProductName());
     if (result != 0)
-        return LOGGED(result);
+        return EL_LOGGED(result);
     cache->setCB([](const QList<ZNNDServiceMsg> &messages) {
         for (const ZNNDServiceMsg &message : messages)
             ELApplyPhotoSettingsCacheMessage(message);
@@ -468,12 +453,12 @@ int ELApplication::initializePhotoSettingsCache()
 
 int ELApplication::startLensMgr()
 {
-    return LOGGED(ZNLensMgr::sharedInstance()->initialize());
+    return EL_LOGGED(ZNLensMgr::sharedInstance()->initialize());
 }
 
 int ELApplication::startAutoCropMgr()
 {
-    return LOGGED(ZNAIAutoCropMgr::sharedInstance()->startup(productName()));
+    return EL_LOGGED(ZNAIAutoCropMgr::sharedInstance()->startup(elProductName()));
 }
 
 int ELApplication::startSecondUserDataMigration()
@@ -482,7 +467,7 @@ int ELApplication::startSecondUserDataMigration()
         return 0;
     ELMigrateUserData migration;
     QString errorText;
-    return LOGGED(migration.migrate(1, nullptr, errorText));
+    return EL_LOGGED(migration.migrate(1, nullptr, errorText));
 }
 
 // ---------------------------------------------------------------------------
@@ -512,7 +497,7 @@ int ELApplication::initializeCloudConnect()
             return ELCloudConnectMigrator::migrate(true, done);
         });
 
-        result = ELCloudConnectConfig::create(productName(), settings ? settings->writeNonDestructiveSidecars() : true);
+        result = ELCloudConnectConfig::create(elProductName(), settings ? settings->writeNonDestructiveSidecars() : true);
         if (result == 0) {
             auto *factory = new ELToolsForFilterFactory;
             cloud->setToolsForFilterFactory(factory);
@@ -534,11 +519,11 @@ int ELApplication::initializeCloudConnect()
                 QString guid;
                 const int found = catalog ? catalog->guidForKey(key, guid) : kErrNoCatalogService;
                 if (found != 0) {
-                    LOGGED(found);
+                    EL_LOGGED(found);
                     continue;
                 }
                 if (!guid.isEmpty())
-                    LOGGED(cloud->syncObjectAsync(guid, kUpgradedItemSyncPriority));
+                    EL_LOGGED(cloud->syncObjectAsync(guid, kUpgradedItemSyncPriority));
             }
             m_upgradeDatabaseCmd->deleteLater();
             m_upgradeDatabaseCmd = nullptr;
@@ -550,7 +535,7 @@ int ELApplication::initializeCloudConnect()
     }
     if (ndService)
         ndService->Release();
-    return LOGGED(result);
+    return EL_LOGGED(result);
 }
 
 // ---------------------------------------------------------------------------
@@ -588,7 +573,7 @@ int ELApplication::startEmbedMgr()
     embed->applyDebugConfig(ZNConfig::sharedInstance());
     // Without its queue database the manager embeds nothing this run; the
     // program is still usable.
-    LOGGED(embed->openDatabase(userAppDataFolder().appended(QStringLiteral("EmbedMgr.db"), false), m_backgroundTaskMgr));
+    EL_LOGGED(embed->openDatabase(elUserAppDataFolder().appended(QStringLiteral("EmbedMgr.db"), false), m_backgroundTaskMgr));
     return 0;
 }
 
@@ -641,7 +626,7 @@ int ELApplication::startMainWindow()
     if (result == 0)
         result = m_mainWindow->appDidFinishLaunching();
     if (result != 0)
-        return LOGGED(result);
+        return EL_LOGGED(result);
 
     m_mainWindow->show();
     m_mainWindow->activateWindow();

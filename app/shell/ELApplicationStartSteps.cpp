@@ -3,6 +3,7 @@
 // code it has logged (never logging 1007, the user's cancel).
 
 #include "app/shell/ELApplication.h"
+#include "app/shell/ELStepSupport.h"
 
 #include "app/settings/ELSettings.h"
 #include "app/shell/ELBadStuffTracker.h"
@@ -49,29 +50,12 @@
 
 namespace {
 
-constexpr int kUserCancelled = 1007;
 constexpr int kErrFolderNotMade = 1002;
 constexpr int kErrFileNotFound = 1059;
 constexpr uint64_t kCrashSlotCount = 512;
 
-int logged(int code, int line)
-{
-    if (code != 0 && code != kUserCancelled)
-        ZNLogEvent(code, __FILE__, line);
-    return code;
-}
-#define LOGGED(expr) logged((expr), __LINE__)
 
-QString productName()
-{
-    return ZNCFStringToQString(ELHostConfig::sharedInstance()->productName());
-}
 
-// The product's per-user application-data folder (created).
-ZNQtPath userAppDataFolder()
-{
-    return ZNQtPathUtils::getUserAppDataPathForProduct(productName());
-}
 
 void applyImageFormatLogLevel()
 {
@@ -116,7 +100,7 @@ int ELApplication::startProcessInit()
     int result = ZNProcessInit();
     if (result == 0)
         result = ZNAccelerateInit();
-    return LOGGED(result);
+    return EL_LOGGED(result);
 }
 
 int ELApplication::startStyling()
@@ -171,7 +155,7 @@ int ELApplication::startSplashScreen()
 
 int ELApplication::startCMS()
 {
-    return LOGGED(ZNColorProfileInitialize(ELHostConfig::sharedInstance()->product()));
+    return EL_LOGGED(ZNColorProfileInitialize(ELHostConfig::sharedInstance()->product()));
 }
 
 int ELApplication::startDebugFolders()
@@ -182,7 +166,7 @@ int ELApplication::startDebugFolders()
         CFURLRef folder = nullptr;
         const int found = ZNFileMgrGetFolderPathCopy(0, kZNFolderKindHome, CFSTR("+raw"), &folder);
         if (found != 0) {
-            LOGGED(found);
+            EL_LOGGED(found);
             return 0;
         }
         int moved = 0;
@@ -197,7 +181,7 @@ int ELApplication::startDebugFolders()
         }
         CFRelease(folder);
         if (moved != 0) {
-            LOGGED(moved);
+            EL_LOGGED(moved);
             return 0;
         }
     }
@@ -207,12 +191,12 @@ int ELApplication::startDebugFolders()
 
 int ELApplication::startCrashReporting()
 {
-    return LOGGED(m_toolbox->startCrashReporting());
+    return EL_LOGGED(m_toolbox->startCrashReporting());
 }
 
 int ELApplication::startAnalytics()
 {
-    return LOGGED(m_toolbox->startAnalytics());
+    return EL_LOGGED(m_toolbox->startAnalytics());
 }
 
 int ELApplication::startPixelCreator()
@@ -220,7 +204,7 @@ int ELApplication::startPixelCreator()
     ZNCorePixelCreator *creator = ZNCorePixelCreator::sharedInstance();
     const int result = creator->startup();
     creator->setGPURender(true);
-    return LOGGED(result);
+    return EL_LOGGED(result);
 }
 
 int ELApplication::startNetworking()
@@ -228,25 +212,25 @@ int ELApplication::startNetworking()
     int result = ZNQtNetwork::sharedInstance()->startListening();
     if (result == 0)
         result = ZNHttp::startup();
-    return LOGGED(result);
+    return EL_LOGGED(result);
 }
 
 int ELApplication::startBadTrackers()
 {
-    const ZNQtPath folder = userAppDataFolder();
+    const ZNQtPath folder = elUserAppDataFolder();
     if (folder.isEmpty())
-        return LOGGED(kErrFolderNotMade);
+        return EL_LOGGED(kErrFolderNotMade);
     const QByteArray native = QFile::encodeName(folder.nativePath());
     // The crash record of the last run only adds files to keep away from;
     // when it cannot be read or a new one cannot be started, the program
     // still runs.
-    LOGGED(ZNDocRecoverLastCrashInProgress(native.constData()));
-    LOGGED(ZNDocStartInProgressPersistence(native.constData()));
+    EL_LOGGED(ZNDocRecoverLastCrashInProgress(native.constData()));
+    EL_LOGGED(ZNDocStartInProgressPersistence(native.constData()));
 
     int result = ELBadFileTracker::sharedInstance()->startup();
     if (result == 0)
         result = ELBadStuffTracker::instance()->open(folder, kCrashSlotCount);
-    return LOGGED(result);
+    return EL_LOGGED(result);
 }
 
 int ELApplication::startFirstUserDataMigration()
@@ -269,13 +253,13 @@ int ELApplication::startFirstUserDataMigration()
         return 0;
     ELMigrateUserData migration;
     QString errorText;
-    return LOGGED(migration.migrate(0, nullptr, errorText));
+    return EL_LOGGED(migration.migrate(0, nullptr, errorText));
 }
 
 int ELApplication::startAutoUpdate()
 {
     m_toolbox->initialize();
-    return LOGGED(m_toolbox->startAutoUpdate());
+    return EL_LOGGED(m_toolbox->startAutoUpdate());
 }
 
 int ELApplication::startBackgroundTaskMgr()
@@ -283,7 +267,7 @@ int ELApplication::startBackgroundTaskMgr()
     m_backgroundTaskMgr = new ZNBackgroundTaskMgr;
     m_backgroundTaskMgr->setThreads(ZNProcessGetNumProcessors());
     m_backgroundTaskMgr->loadConfig(ZNConfig::sharedInstance());
-    return LOGGED(m_backgroundTaskMgr->initialize());
+    return EL_LOGGED(m_backgroundTaskMgr->initialize());
 }
 
 int ELApplication::startInferenceServiceInitialize()
@@ -293,7 +277,7 @@ int ELApplication::startInferenceServiceInitialize()
     const int result =
         ZNCoreMLInferenceService::sharedInstance()->initialize(ELHostConfig::sharedInstance()->product(), 0);
     if (result != 0)
-        return LOGGED(result);
+        return EL_LOGGED(result);
     if (ZNCoreMLDeviceManager::sharedInstance()->exists(device))
         ZNCoreMLConfigureParams::setDefaultAccelerator(device);
     else if (settings)
@@ -328,28 +312,28 @@ int ELApplication::startMapService()
     ZNMappingService *maps = ZNMappingService::sharedInstance();
     maps->setLogLevel(
         ZNConfig::sharedInstance()->valueInt(QStringLiteral("mapping_service"), QStringLiteral("log_level"), 0));
-    return LOGGED(maps->initializeCache(userAppDataFolder().appended(QStringLiteral("Maps"), true)));
+    return EL_LOGGED(maps->initializeCache(elUserAppDataFolder().appended(QStringLiteral("Maps"), true)));
 }
 
 int ELApplication::startTagwiseModel()
 {
-    const ZNQtPath dataFolder = ZNQtPathUtils::getSystemDataPathForProduct(productName());
+    const ZNQtPath dataFolder = ZNQtPathUtils::getSystemDataPathForProduct(elProductName());
 
     const ZNQtPath modelPath = dataFolder.appended(QStringLiteral("corvel_class_model.json"), false);
     const int model = ZNCoreMLClassModel::sharedInstance()->initialize(modelPath);
-    LOGGED(model);
+    EL_LOGGED(model);
     if (model == kErrFileNotFound)
         ZNLogUTF8("Could not load file: %s.\n", modelPath.nativePath().toUtf8().constData());
 
     const QString language = ELClassNamesLanguage(QLocale().bcp47Name());
     const ZNQtPath namesPath = dataFolder.appended(ELClassNamesFileName(language), false);
     const int names = ZNCoreMLClassNames::sharedInstance()->initialize(namesPath);
-    LOGGED(names);
+    EL_LOGGED(names);
     if (names == kErrFileNotFound) {
         // Without names in the user's language the English ones are used.
         ZNLogUTF8("Could not load file: %s.\n", namesPath.nativePath().toUtf8().constData());
         const ZNQtPath englishPath = dataFolder.appended(ELClassNamesFileName(QStringLiteral("en")), false);
-        LOGGED(ZNCoreMLClassNames::sharedInstance()->initialize(englishPath));
+        EL_LOGGED(ZNCoreMLClassNames::sharedInstance()->initialize(englishPath));
     }
     return 0;
 }

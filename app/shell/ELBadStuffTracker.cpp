@@ -1,4 +1,5 @@
 #include "app/shell/ELBadStuffTracker.h"
+#include "app/shell/ELStepSupport.h"
 
 #include "files/tracking/ELBadFileTracker.h"
 #include "platform/core/ZNLog.h"
@@ -17,7 +18,6 @@ int gCrashCallbackContext = 0;
 
 namespace {
 
-constexpr int kUserCancelled = 1007;
 constexpr int kErrMissingObject = 1006;
 constexpr int kErrNotOpened = 1002;
 const char *const kSlotFileName = "BadSettingsScratch";
@@ -30,12 +30,6 @@ void readLoggingSwitch()
                                                      QStringLiteral("bad_stuff_tracker_log"), false);
 }
 
-int logged(int code, int line)
-{
-    if (code != 0 && code != kUserCancelled)
-        ZNLogEvent(code, __FILE__, line);
-    return code;
-}
 
 uint32_t atomicExchange(unsigned char *slot, int offset, uint32_t value)
 {
@@ -103,13 +97,13 @@ int ELBadStuffTracker::open(const ZNQtPath &folder, uint64_t slotCount)
     if (m_slotFilePath.exists()) {
         const int mapped = mapSlotFile();
         if (mapped != 0)
-            return logged(mapped, __LINE__);
+            return EL_LOGGED(mapped);
         crashScanActiveSlots();
         const int closed = closeCrashSlots();
         if (closed != 0)
-            return logged(closed, __LINE__);
+            return EL_LOGGED(closed);
     }
-    return logged(mapSlotFile(), __LINE__);
+    return EL_LOGGED(mapSlotFile());
 }
 
 int ELBadStuffTracker::mapSlotFile()
@@ -144,12 +138,12 @@ int ELBadStuffTracker::closeCrashSlots()
     unmap();
     if (m_slotFilePath.isEmpty() || !m_slotFilePath.exists())
         return 0;
-    return logged(ZNQtPathUtils::deleteItem(m_slotFilePath), __LINE__);
+    return EL_LOGGED(ZNQtPathUtils::deleteItem(m_slotFilePath));
 }
 
 int ELBadStuffTracker::shutdown()
 {
-    return logged(closeCrashSlots(), __LINE__);
+    return EL_LOGGED(closeCrashSlots());
 }
 
 void ELBadStuffTracker::crashMarkStart(const QString &photoId, const QString &presetId, uint32_t threadId)
