@@ -49,6 +49,24 @@ function(_hd_pch target kind)
   endif()
 endfunction()
 
+# Moc's list of generated sources is rebuilt only when its autogen step
+# runs, and with Ninja that step does not notice a header added by a glob.
+# When a target's source list changes, drop the step's output stamp so that
+# it runs again.
+function(_hd_autogen_tracks_sources target)
+  get_target_property(_sources ${target} SOURCES)
+  string(MD5 _hash "${_sources}")
+  set(_stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.stamp)
+  set(_old "")
+  if(EXISTS ${_stamp})
+    file(READ ${_stamp} _old)
+  endif()
+  if(NOT _old STREQUAL _hash)
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+    file(WRITE ${_stamp} "${_hash}")
+  endif()
+endfunction()
+
 # hd_library(<target> [SHARED] [PCH CORE|WIDGETS|OWN|NONE]
 #            SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
 function(hd_library target)
@@ -68,6 +86,7 @@ function(hd_library target)
     target_link_libraries(${target} PUBLIC ${A_DEPS} ${HD_QT_LIBS} PRIVATE ${A_PRIVATE_DEPS})
   endif()
   _hd_pch(${target} ${A_PCH})
+  _hd_autogen_tracks_sources(${target})
 endfunction()
 
 # hd_test(<target> [NOAPP] SOURCES ... DEPS ...): one GoogleTest executable, run by
@@ -85,6 +104,7 @@ function(hd_test target)
     target_link_libraries(${target} PRIVATE ${A_DEPS} platform_testing GTest::gtest ${HD_QT_LIBS})
   endif()
   _hd_pch(${target} TEST)
+  _hd_autogen_tracks_sources(${target})
   add_test(NAME ${target} COMMAND ${target})
   set_tests_properties(${target} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen"

@@ -76,3 +76,22 @@ QString ELPluginMgr::displayNameForID(const std::string &id) const
     }
     return QStringLiteral("???");
 }
+
+int ELPluginMgr::initialize()
+{
+    mInitialized = true;
+    return 0;
+}
+
+int ELPluginMgr::createBuiltInPlugins()
+{
+    return mInitialized ? 0 : 1016;
+}
+
+int ELPluginMgr::startupPlugins()
+{
+    if (!mInitialized)
+        return 1016;
+    mStarted = true;
+    return 0;
+}

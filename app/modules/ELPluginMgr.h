@@ -36,6 +36,15 @@ public:
     // The one manager, made on first use.
     static ELPluginMgr *sharedInstance();
 
+    // The start-up of the manager, in this order; each returns 0 or the code
+    // that ends start-up. The built-in modules register themselves with
+    // addPlugin as their areas come in; these steps keep the order and
+    // remember that the manager has started.
+    int initialize();
+    int createBuiltInPlugins();
+    int startupPlugins();
+    bool isStarted() const { return mStarted; }
+
     // Appends a loaded module; a module with an id already known replaces
     // that entry in place.
     void addPlugin(const PluginInfo &info);
@@ -68,4 +77,6 @@ private:
     QList<PluginInfo> mPlugins;
     std::string mActivePluginID;
     std::string mActivePersonalityID;
+    bool mInitialized = false;
+    bool mStarted = false;
 };

@@ -622,7 +622,7 @@ int ELApplication::startMainWindow()
     if (m_exploreSvcListener)
         connect(m_exploreSvcListener, &ELExploreSvcListener::logoutAndQuitApp, m_mainWindow,
                 &ELMainWindow::onLogoutAndQuitApp, Qt::QueuedConnection);
-    int result = m_mainWindow->initializeWindow();
+    int result = m_mainWindow->initializeUI();
     if (result == 0)
         result = m_mainWindow->appDidFinishLaunching();
     if (result != 0)
