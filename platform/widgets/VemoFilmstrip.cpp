@@ -1,6 +1,7 @@
 #include "platform/widgets/VemoFilmstrip.h"
 
 #include <QtCore/QFileInfo>
+#include <QtGui/QIcon>
 #include <QtGui/QImageReader>
 #include <QtGui/QPixmap>
 
@@ -38,8 +39,15 @@ int VemoFilmstrip::addPhoto(const QString &path)
     auto *entry = new QListWidgetItem(QFileInfo(path).fileName(), this);
     entry->setData(Qt::UserRole, path);
     entry->setToolTip(path);
-    if (!thumb.isNull())
-        entry->setIcon(QIcon(QPixmap::fromImage(thumb)));
+    if (!thumb.isNull()) {
+        // The selected photo keeps its true colours: the style would
+        // otherwise tint a selected icon with the highlight colour.
+        const QPixmap pixmap = QPixmap::fromImage(thumb);
+        QIcon icon;
+        icon.addPixmap(pixmap, QIcon::Normal);
+        icon.addPixmap(pixmap, QIcon::Selected);
+        entry->setIcon(icon);
+    }
     return count() - 1;
 }
 
