@@ -82,13 +82,13 @@ CFNumberRef intNumber(int value)
 
 } // namespace
 
-extern "C" int RawkitInit(CFURLRef cameraList, CFURLRef cameraSpecification, CFURLRef isoSpecification)
+extern "C" int RawkitInit(CFURLRef cameraList, CFURLRef cameraSpecs, CFURLRef isoSpecs)
 {
     QMutexLocker lock(&gInitMutex);
     if (gInitialized)
         return 0;
 
-    const QString paths[] = {filePath(cameraList), filePath(cameraSpecification), filePath(isoSpecification)};
+    const QString paths[] = {filePath(cameraList), filePath(cameraSpecs), filePath(isoSpecs)};
     for (const QString &path : paths) {
         if (path.isEmpty())
             return logged(kErrPathNotConvertible, __LINE__);

@@ -10,13 +10,13 @@
 
 extern "C" {
 
-// Loads the camera list, the camera specification and the ISO specification
+// Loads the camera list, the camera specs and the ISO specs
 // (file URLs, in this order) and marks the engine initialised. Runs once per
 // process: later calls return 0 and do nothing. 1034 when a URL names no
 // file-system path, 1003 when a file cannot be read; the error is logged.
-RAWKIT_EXPORT int RawkitInit(CFURLRef cameraList, CFURLRef cameraSpecification, CFURLRef isoSpecification);
+RAWKIT_EXPORT int RawkitInit(CFURLRef cameraList, CFURLRef cameraSpecs, CFURLRef isoSpecs);
 RAWKIT_EXPORT bool RawkitIsInitialized(void);
-// The folder that holds the camera specification, as a native path in
+// The folder that holds the camera specs file, as a native path in
 // UTF-8; empty before a successful RawkitInit. Owned by the engine.
 RAWKIT_EXPORT const char *RawkitGetSupportFolder(void);
 
