@@ -1,6 +1,7 @@
 // The application object's own events, each on an application object of its
 // own, and the command line reaching the main window through a real start.
 
+#include "app/tests/ELTestArgv.h"
 #include "app/mainwindow/ELMainWindow.h"
 #include "app/settings/ELSettings.h"
 #include "app/shell/ELApplication.h"
@@ -21,21 +22,6 @@
 
 namespace {
 
-// argv storage that outlives the application object; the first entry is
-// the program path as given.
-struct Argv {
-    explicit Argv(std::vector<std::string> list)
-        : strings(std::move(list))
-    {
-        for (std::string &s : strings)
-            pointers.push_back(s.data());
-        pointers.push_back(nullptr);
-        argc = int(strings.size());
-    }
-    std::vector<std::string> strings;
-    std::vector<char *> pointers;
-    int argc = 0;
-};
 
 // The path the framework reports as the program's file.
 std::string programPath()
@@ -66,7 +52,7 @@ TEST(OpenFilesEvent, TheProgramsOwnPathIsDroppedAndTheMarkerAppended)
          {QString::fromStdString("./" + std::filesystem::path(program).filename().string()), "--firstRun"}},
     };
     for (const Case &c : cases) {
-        Argv argv(c.argv);
+        ELTestArgv argv(c.argv);
         ELApplication app(argv.argc, argv.pointers.data());
         QList<QStringList> received;
         QObject::connect(&app, &VemoApplication::fileOpen, [&](const QStringList &paths) { received.append(paths); });
@@ -80,7 +66,7 @@ TEST(OpenFilesEvent, TheProgramsOwnPathIsDroppedAndTheMarkerAppended)
 
 TEST(OpenFilesEvent, HeldUntilTheReceiverIsReady)
 {
-    Argv argv({programPath(), "/photos/a.jpg"});
+    ELTestArgv argv({programPath(), "/photos/a.jpg"});
     ELApplication app(argv.argc, argv.pointers.data());
     QList<QStringList> received;
     QObject::connect(&app, &VemoApplication::fileOpen, [&](const QStringList &paths) { received.append(paths); });
@@ -94,7 +80,7 @@ TEST(OpenFilesEvent, HeldUntilTheReceiverIsReady)
 TEST(CrashUserInfoEvent, StoresBothDetailsAndLetsOthersSeeIt)
 {
     loadHostConfig();
-    Argv argv({"Hushdesk"});
+    ELTestArgv argv({"Hushdesk"});
     ELApplication app(argv.argc, argv.pointers.data());
     ELSettings *settings = ELSettings::sharedInstance();
     ASSERT_NE(settings, nullptr);
@@ -113,7 +99,7 @@ TEST(CrashUserInfoEvent, StoresBothDetailsAndLetsOthersSeeIt)
 
 TEST(QuitEvent, AcceptedBeforeTheMainWindowExists)
 {
-    Argv argv({"Hushdesk"});
+    ELTestArgv argv({"Hushdesk"});
     ELApplication app(argv.argc, argv.pointers.data());
     ASSERT_EQ(app.mainWindow(), nullptr);
     ZNQuitEvent event;
@@ -134,7 +120,7 @@ StartResult startWith(const std::vector<std::string> &arguments)
     StartResult result;
     std::vector<std::string> all{programPath()};
     all.insert(all.end(), arguments.begin(), arguments.end());
-    Argv argv(all);
+    ELTestArgv argv(all);
     ELApplication app(argv.argc, argv.pointers.data());
     // The settings service of an earlier start in this process has shut
     // down for good; this start needs a new one.

@@ -1,6 +1,7 @@
 // The application object's command line and its start-up contract. Each test
 // builds its own application object (this test program has none of its own).
 
+#include "app/tests/ELTestArgv.h"
 #include "app/shell/ELApplication.h"
 #include "app/shell/ELHostConfig.h"
 #include "app/shell/ELProgramMain.h"
@@ -18,22 +19,6 @@
 
 namespace {
 
-// argv storage that outlives the application object.
-struct Args {
-    explicit Args(std::vector<std::string> list)
-        : strings(std::move(list))
-    {
-        strings.insert(strings.begin(), "Hushdesk");
-        for (std::string &s : strings)
-            pointers.push_back(s.data());
-        pointers.push_back(nullptr);
-        argc = int(strings.size());
-    }
-    std::vector<std::string> strings;
-    std::vector<char *> pointers;
-    int argc = 0;
-    char **argv() { return pointers.data(); }
-};
 
 void loadHostConfig()
 {
@@ -58,7 +43,7 @@ TEST_P(CommandLine, SwitchTable)
     ZNGPUDeviceMgr::resetForTesting();
     const int engineBefore = ZNGPUDeviceMgr::graphicsEngine();
     const bool validationBefore = ZNGPUDeviceMgr::validationEnabled();
-    Args args(c.args);
+    auto args = ELTestArgv::withArguments(c.args);
     ELApplication app(args.argc, args.argv());
     EXPECT_EQ(app.hostKind(), c.hostKind);
     EXPECT_EQ(app.rawTestArgument(), c.rawTest);
@@ -92,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CommandLine, LanguageSwitchesAndArguments)
 {
-    Args args({"--german", "a.jpg", "--german", "--korean", "--German", "--plugin=x"});
+    auto args = ELTestArgv::withArguments({"--german", "a.jpg", "--german", "--korean", "--German", "--plugin=x"});
     ELApplication app(args.argc, args.argv());
     EXPECT_TRUE(app.languageSwitch(ELApplication::kGerman));
     EXPECT_TRUE(app.languageSwitch(ELApplication::kKorean));
@@ -127,7 +112,7 @@ struct Recorder {
 TEST(StartupContract, StepsRunInOrderAndStopInReverse)
 {
     loadHostConfig();
-    Args args({});
+    auto args = ELTestArgv::withArguments({});
     ELApplication app(args.argc, args.argv());
     Recorder recorder;
     recorder.install(app, {});
@@ -166,7 +151,7 @@ TEST(StartupContract, StepsRunInOrderAndStopInReverse)
 TEST(StartupContract, FirstFailureEndsWithItsCodeAndStopsOnlyStartedSteps)
 {
     loadHostConfig();
-    Args args({});
+    auto args = ELTestArgv::withArguments({});
     ELApplication app(args.argc, args.argv());
     Recorder recorder;
     recorder.install(app, {{"Networking", 1234}, {"AutoUpdate", 99}});
@@ -190,7 +175,7 @@ TEST(StartupContract, FirstFailureEndsWithItsCodeAndStopsOnlyStartedSteps)
 TEST(StartupContract, CancelIsNeverLoggedAsAnError)
 {
     loadHostConfig();
-    Args args({});
+    auto args = ELTestArgv::withArguments({});
     ELApplication app(args.argc, args.argv());
     Recorder recorder;
     recorder.install(app, {{"Locale", 1007}});
@@ -208,7 +193,7 @@ TEST(StartupContract, RealStepsBringUpTheMainWindowAndShutDown)
     loadHostConfig();
     // An earlier start in this process shut the settings service down.
     ZNNDService::resetForTesting();
-    Args args({});
+    auto args = ELTestArgv::withArguments({});
     ELApplication app(args.argc, args.argv());
     auto &steps = app.steps();
     auto &mainWindow = steps.back();
@@ -230,7 +215,7 @@ TEST(StartupContract, MainWindowStopWaitsForRunningSaves)
 {
     loadHostConfig();
     ZNNDService::resetForTesting();
-    Args args({});
+    auto args = ELTestArgv::withArguments({});
     ELApplication app(args.argc, args.argv());
     auto &mainWindow = app.steps().back();
     const auto realStart = mainWindow.start;
@@ -268,7 +253,7 @@ TEST(StartupContract, MainWindowStopWaitsForRunningSaves)
 
 TEST(ProgramMain, FailedHostConfigurationEndsBeforeAnyApplication)
 {
-    Args args({});
+    auto args = ELTestArgv::withArguments({});
     const int result = ELProgramMain(args.argc, args.argv(), [](ELHostConfig *) { return -1; });
     EXPECT_EQ(result, -1);
     EXPECT_EQ(QCoreApplication::instance(), nullptr);

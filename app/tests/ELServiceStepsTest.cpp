@@ -2,6 +2,7 @@
 // start-up steps: their pure computations, and the steps themselves on an
 // application object of their own under the tests' private HOME.
 
+#include "app/tests/ELTestArgv.h"
 #include "app/mainwindow/ELMainWindow.h"
 #include "app/settings/ELSettings.h"
 #include "app/shell/ELApplication.h"
@@ -131,21 +132,6 @@ TEST(ServiceStepValues, PhotoSettingsCacheFollowsStoredAndRemovedSettings)
     }
 }
 
-// argv storage that outlives the application object.
-struct Argv {
-    explicit Argv(std::vector<std::string> list)
-        : strings(std::move(list))
-    {
-        strings.insert(strings.begin(), "Hushdesk");
-        for (std::string &s : strings)
-            pointers.push_back(s.data());
-        pointers.push_back(nullptr);
-        argc = int(strings.size());
-    }
-    std::vector<std::string> strings;
-    std::vector<char *> pointers;
-    int argc = 0;
-};
 
 // An application object whose steps can be started one by one, with the
 // settings store open; the services it starts are shut down afterwards.
@@ -172,7 +158,7 @@ protected:
     void makeApp(std::vector<std::string> arguments)
     {
         app.reset();
-        args = std::make_unique<Argv>(std::move(arguments));
+        args = std::make_unique<ELTestArgv>(ELTestArgv::withArguments(std::move(arguments)));
         app = std::make_unique<ELApplication>(args->argc, args->pointers.data());
         ASSERT_EQ(start("Locale"), 0);
         settings = ELSettings::sharedInstance();
@@ -197,7 +183,7 @@ protected:
         return -1;
     }
 
-    std::unique_ptr<Argv> args;
+    std::unique_ptr<ELTestArgv> args;
     std::unique_ptr<ELApplication> app;
     ELSettings *settings = nullptr;
 };

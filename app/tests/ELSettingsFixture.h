@@ -25,7 +25,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
     }
 
-    QString iniPath() const { return dir.filePath(QStringLiteral("Hushdesk.ini")); }
+    virtual QString iniPath() const { return dir.filePath(QStringLiteral("Hushdesk.ini")); }
 
     // Writes keys into the file before a store opens it.
     void prepare(const QList<QPair<QString, QVariant>> &values)

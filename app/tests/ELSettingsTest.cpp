@@ -5,6 +5,7 @@
 
 #include "app/settings/ELSettings.h"
 #include "app/settings/ELSettingsWrapper.h"
+#include "app/tests/ELSettingsFixture.h"
 #include "app/shell/ELHostConfig.h"
 #include "app/shell/ELUtils.h"
 #include "platform/core/ZNProduct.h"
@@ -61,39 +62,12 @@ QString productDataFolder()
     return path;
 }
 
-class SettingsStore : public ::testing::Test
+// The store's file sits in a product folder, as the real one does, so that
+// the shared files land beside it as they would.
+class SettingsStore : public ELSettingsFixture
 {
 protected:
-    void SetUp() override
-    {
-        loadHostConfig();
-        ASSERT_TRUE(dir.isValid());
-    }
-
-    QString iniPath() const { return dir.filePath(QStringLiteral("Corvel/Hushdesk.ini")); }
-
-    // A store on the test's own file, loaded as at start-up.
-    ELSettings *open()
-    {
-        settings.reset(new ELSettings(new TYLSettings(iniPath())));
-        settings->load();
-        return settings.get();
-    }
-
-    // What another reader of the file sees now. Settings objects of one
-    // process share their view of a file, so the bytes on disk are read
-    // through a copy.
-    QVariant onDisk(const QString &key)
-    {
-        const QString copy = dir.filePath(QStringLiteral("copy%1.ini").arg(++copies));
-        if (!QFile::copy(iniPath(), copy))
-            return QVariant();
-        return QSettings(copy, QSettings::IniFormat).value(key);
-    }
-
-    QTemporaryDir dir;
-    std::unique_ptr<ELSettings> settings;
-    int copies = 0;
+    QString iniPath() const override { return dir.filePath(QStringLiteral("Corvel/Hushdesk.ini")); }
 };
 
 TEST_F(SettingsStore, FirstStartWritesEveryCachedValueAndReadsGeometryDefaults)

@@ -2,6 +2,7 @@
 // computations, and the steps that act on the user's files and settings,
 // each run on an application object of its own under the tests' private HOME.
 
+#include "app/tests/ELTestArgv.h"
 #include "app/settings/ELSettings.h"
 #include "app/shell/ELApplication.h"
 #include "app/shell/ELHostConfig.h"
@@ -79,12 +80,6 @@ TEST(StartupValues, ClassNamesLanguageIsTheBareLanguage)
     EXPECT_EQ(ELClassNamesFileName(QStringLiteral("de")), QStringLiteral("corvel_classes_de.json"));
 }
 
-// argv storage that outlives the application object.
-struct Args {
-    std::vector<std::string> strings{"Hushdesk"};
-    std::vector<char *> pointers{strings[0].data(), nullptr};
-    int argc = 1;
-};
 
 // An application object whose steps can be started one by one; the
 // settings store is opened the way start-up opens it.
@@ -112,7 +107,7 @@ protected:
         return -1;
     }
 
-    Args args;
+    ELTestArgv args;
     std::unique_ptr<ELApplication> app;
     ELSettings *settings = nullptr;
 };
@@ -204,7 +199,7 @@ TEST(StartStepsFailure, UnusableCrashSlotFileStopsStartUpWithItsCode)
     const QString slotFile = appData.appended(QStringLiteral("BadSettingsScratch"), false).nativePath();
     ASSERT_TRUE(QDir().mkpath(slotFile));   // a folder where the slot file belongs
 
-    Args args;
+    ELTestArgv args;
     ELApplication app(args.argc, args.pointers.data());
     QStringList started;
     for (auto &step : app.steps()) {

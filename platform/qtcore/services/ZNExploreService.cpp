@@ -526,15 +526,39 @@ int ZNExploreService::getChildren(const ZNExploreKey &key, QList<ZNExploreKey> &
 
 // --- Discovering
 
-int ZNExploreService::discoverPhoto(const ZNQtPath &path, ZNExplorePhoto *&out, bool *created)
+int ZNExploreService::beginDiscovery(const ZNQtPath &path, bool *created) const
 {
-    out = nullptr;
     if (created)
         *created = false;
     if (path.isEmpty())
         return kNoObject;
     if (isShutdown())
         return kNoService;
+    return 0;
+}
+
+int ZNExploreService::recordFile(const ZNQtPath &path, int itemType, bool readMetadata, ZNExploreKey &key,
+                                 bool *created)
+{
+    ZNExploreCatalog::Changes changes;
+    bool made = false;
+    bool needsMetadata = false;
+    const int result = mCatalog->discoverFile(path, itemType, key, made, needsMetadata, changes);
+    announce(changes);
+    if (result != 0)
+        return result;
+    if (created)
+        *created = made;
+    if (readMetadata && needsMetadata)
+        queueMetadata(ZNExploreCatalog::idFromKey(key), itemType, path.path());
+    return 0;
+}
+
+int ZNExploreService::discoverPhoto(const ZNQtPath &path, ZNExplorePhoto *&out, bool *created)
+{
+    out = nullptr;
+    if (const int result = beginDiscovery(path, created))
+        return result;
     const int type = itemTypeForFile(path);
     if (type != kZNExploreItemPhoto) {
         const QFileInfo info(path.path());
@@ -542,18 +566,9 @@ int ZNExploreService::discoverPhoto(const ZNQtPath &path, ZNExplorePhoto *&out, 
             return kFileNotFound;
         return info.isDir() ? kNotAPhoto : kNotSupported;
     }
-    ZNExploreCatalog::Changes changes;
     ZNExploreKey key;
-    bool made = false;
-    bool needsMetadata = false;
-    const int result = mCatalog->discoverFile(path, type, key, made, needsMetadata, changes);
-    announce(changes);
-    if (result != 0)
+    if (const int result = recordFile(path, type, true, key, created))
         return result;
-    if (created)
-        *created = made;
-    if (needsMetadata)
-        queueMetadata(ZNExploreCatalog::idFromKey(key), type, path.path());
     return readPhotoCopy(key, out);
 }
 
@@ -593,36 +608,21 @@ int ZNExploreService::discoverPhotoAndMetadata(const ZNQtPath &path, ZNExplorePh
 int ZNExploreService::discoverVideo(const ZNQtPath &path, ZNExplorePhoto *&out, bool *created)
 {
     out = nullptr;
-    if (created)
-        *created = false;
-    if (path.isEmpty())
-        return kNoObject;
-    if (isShutdown())
-        return kNoService;
+    if (const int result = beginDiscovery(path, created))
+        return result;
     if (itemTypeForFile(path) != kZNExploreItemVideo)
         return QFileInfo::exists(path.path()) ? kNotSupported : kFileNotFound;
-    ZNExploreCatalog::Changes changes;
     ZNExploreKey key;
-    bool made = false;
-    bool needsMetadata = false;
-    const int result = mCatalog->discoverFile(path, kZNExploreItemVideo, key, made, needsMetadata, changes);
-    announce(changes);
-    if (result != 0)
+    if (const int result = recordFile(path, kZNExploreItemVideo, false, key, created))
         return result;
-    if (created)
-        *created = made;
     return readPhotoCopy(key, out);
 }
 
 int ZNExploreService::discoverFolder(const ZNQtPath &path, ZNExploreFolder *&out, bool *created)
 {
     out = nullptr;
-    if (created)
-        *created = false;
-    if (path.isEmpty())
-        return kNoObject;
-    if (isShutdown())
-        return kNoService;
+    if (const int result = beginDiscovery(path, created))
+        return result;
     ZNExploreCatalog::Changes changes;
     ZNExploreKey key;
     bool made = false;

@@ -241,6 +241,11 @@ private:
     void close();
     void announce(const QList<ZNExploreServiceChange> &changes);
     void queueMetadata(qint64 id, int itemType, const QString &path);
+    // The checks every discovery starts with; 0 when it may go on.
+    int beginDiscovery(const ZNQtPath &path, bool *created) const;
+    // Finds or records a file item, announces the change and, when asked,
+    // queues its metadata read.
+    int recordFile(const ZNQtPath &path, int itemType, bool readMetadata, ZNExploreKey &key, bool *created);
     int readMetadataNow(const QList<qint64> &ids, const QStringList &paths, int threadCount);
     bool stopped() const { return mStopping.load(std::memory_order_acquire); }
 
