@@ -1,18 +1,9 @@
 #include "app/mainwindow/ELMainWindowUi.h"
 
-#include "platform/widgets/VemoTabbedWidget.h"
-#include "platform/widgets/ZNCoreView.h"
-
 #include <QtCore/QCoreApplication>
-#include <QtWidgets/QBoxLayout>
-#include <QtWidgets/QLabel>
+#include <QtCore/QMetaObject>
 #include <QtWidgets/QMainWindow>
-#include <QtWidgets/QPushButton>
-#include <QtWidgets/QSlider>
-#include <QtWidgets/QSplitter>
-#include <QtWidgets/QStackedWidget>
-#include <QtWidgets/QToolBar>
-#include <QtWidgets/QToolButton>
+#include <QtWidgets/QSpacerItem>
 
 namespace {
 
@@ -24,37 +15,55 @@ template <typename T> T *named(T *object, const char *name)
     return object;
 }
 
+// Layouts start with no margins; the few that differ set theirs after.
+template <typename Layout> Layout *layout(QWidget *owner, const char *name, int spacing)
+{
+    auto *result = named(new Layout(owner), name);
+    result->setContentsMargins(0, 0, 0, 0);
+    result->setSpacing(spacing);
+    return result;
+}
+
 QVBoxLayout *vbox(QWidget *owner, const char *name, int spacing = 0)
 {
-    auto *layout = named(new QVBoxLayout(owner), name);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
+    return layout<QVBoxLayout>(owner, name, spacing);
 }
 
 QHBoxLayout *hbox(QWidget *owner, const char *name, int spacing = 0)
 {
-    auto *layout = named(new QHBoxLayout(owner), name);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
+    return layout<QHBoxLayout>(owner, name, spacing);
 }
 
-QToolBar *toolbar(QWidget *parent, const char *name, Qt::Orientation orientation)
+void setPolicy(QWidget *widget, QSizePolicy::Policy horizontal, QSizePolicy::Policy vertical)
 {
-    auto *bar = named(new QToolBar(parent), name);
-    bar->setOrientation(orientation);
-    bar->setMovable(false);
-    bar->setFloatable(false);
-    return bar;
+    QSizePolicy policy(horizontal, vertical);
+    policy.setHeightForWidth(widget->sizePolicy().hasHeightForWidth());
+    widget->setSizePolicy(policy);
 }
 
-// A page of a stack: made without parent, reparented by the stack.
-QWidget *page(QStackedWidget *stack, const char *name)
+// A page of a stack: made without parent, filled, then added to the stack.
+QWidget *newPage(const char *name)
 {
-    auto *widget = named(new QWidget, name);
-    stack->addWidget(widget);
-    return widget;
+    return named(new QWidget, name);
+}
+
+// A page of the footer's slider stack: one slider (range 3 to 12) in a
+// horizontal layout. pagePolicy applies both ways, sliderPolicy
+// horizontally; sliders keep a fixed height.
+template <typename Slider>
+Slider *addSliderPage(QStackedWidget *stack, QWidget *&page, const char *pageName, QSizePolicy::Policy pagePolicy,
+                      QHBoxLayout *&pageLayout, const char *layoutName, const char *sliderName,
+                      QSizePolicy::Policy sliderPolicy)
+{
+    page = newPage(pageName);
+    setPolicy(page, pagePolicy, pagePolicy);
+    pageLayout = hbox(page, layoutName, 6);
+    auto *slider = named(new Slider(page), sliderName);
+    setPolicy(slider, sliderPolicy, QSizePolicy::Fixed);
+    slider->setRange(3, 12);
+    pageLayout->addWidget(slider);
+    stack->addWidget(page);
+    return slider;
 }
 
 } // namespace
@@ -66,86 +75,113 @@ void ELMainWindowUi::setupUi(QMainWindow *window)
     window->resize(1280, 800);
     window->setMinimumSize(1280, 800);
 
+    // ---- Top level and module area ----
     centralWidget = named(new QWidget(window), "centralWidget");
-    auto *horizontalLayout_20 = hbox(centralWidget, "horizontalLayout_20", 1);
-    mVertSplitter = named(new QSplitter(Qt::Vertical, centralWidget), "mVertSplitter");
+    horizontalLayout_20 = hbox(centralWidget, "horizontalLayout_20", 1);
+    mVertSplitter = named(new ZNSplitter(centralWidget), "mVertSplitter");
+    mVertSplitter->setOrientation(Qt::Vertical);
     mVertSplitter->setLineWidth(4);
     mVertSplitter->setHandleWidth(4);
-    horizontalLayout_20->addWidget(mVertSplitter);
-
     mTopWidget = named(new QWidget(mVertSplitter), "mTopWidget");
-    mVertSplitter->addWidget(mTopWidget);
-    auto *verticalLayout_2 = vbox(mTopWidget, "verticalLayout_2");
+    verticalLayout_2 = vbox(mTopWidget, "verticalLayout_2");
     mPluginStack = named(new QStackedWidget(mTopWidget), "mPluginStack");
-    verticalLayout_2->addWidget(mPluginStack, 100);
-    mLayersPage = page(mPluginStack, "mLayersPage");
-    auto *horizontalLayout_3 = hbox(mLayersPage, "horizontalLayout_3");
+    mLayersPage = newPage("mLayersPage");
+    horizontalLayout_3 = hbox(mLayersPage, "horizontalLayout_3");
 
-    // Left bumper: the module well above the tool wells.
-    mLeftBumper = named(new QWidget(mLayersPage), "mLeftBumper");
+    // ---- Left bumper ----
+    mLeftBumper = named(new VemoDrawer(mLayersPage), "mLeftBumper");
+    mLeftBumper->setEdge(Qt::LeftEdge);
     mLeftBumperLayout = vbox(mLeftBumper, "mLeftBumperLayout", 20);
     mLeftBumperLayout->setContentsMargins(0, 0, 0, 5);
     mLeftBumperTopSpacer = named(new QWidget(mLeftBumper), "mLeftBumperTopSpacer");
     mLeftBumperTopSpacer->setMinimumSize(0, 56);
-    auto *verticalLayout_5 = vbox(mLeftBumperTopSpacer, "verticalLayout_5");
-    auto *appIconContainer = named(new QWidget(mLeftBumperTopSpacer), "mAppIconContainer");
-    appIconContainer->setMinimumSize(36, 52);
-    verticalLayout_5->addWidget(appIconContainer);
-    auto *iconLayout = vbox(appIconContainer, "mAppIconContainer_layout");
-    mAppIconEditionLabel = named(new QLabel(appIconContainer), "mAppIconEditionLabel");
-    mAppIconEditionLabel->setAlignment(Qt::AlignCenter);
+    verticalLayout_5 = vbox(mLeftBumperTopSpacer, "verticalLayout_5");
+    mAppIconContainer = named(new QWidget(mLeftBumperTopSpacer), "mAppIconContainer");
+    mAppIconContainer->setMinimumSize(36, 52);
+    mAppIconContainer_layout = vbox(mAppIconContainer, "mAppIconContainer_layout");
+    mAppIconEditionLabel = named(new QLabel(mAppIconContainer), "mAppIconEditionLabel");
     mAppIconEditionLabel->hide();
-    iconLayout->addWidget(mAppIconEditionLabel, 0, Qt::AlignHCenter);
+    mAppIconEditionLabel->setAlignment(Qt::AlignCenter);
+    mAppIconContainer_layout->addWidget(mAppIconEditionLabel, 0, Qt::AlignHCenter);
+    verticalLayout_5->addWidget(mAppIconContainer);
     mLeftBumperLayout->addWidget(mLeftBumperTopSpacer);
+
     mPluginsWellLeftWidget = named(new QWidget(mLeftBumper), "mPluginsWellLeftWidget");
-    auto *verticalLayout_17 = vbox(mPluginsWellLeftWidget, "verticalLayout_17", 2);
-    mPluginsWellLeft = toolbar(mPluginsWellLeftWidget, "mPluginsWellLeft", Qt::Vertical);
+    verticalLayout_17 = vbox(mPluginsWellLeftWidget, "verticalLayout_17", 2);
+    mPluginsWellLeft = named(new VemoVToolbar(mPluginsWellLeftWidget), "mPluginsWellLeft");
     verticalLayout_17->addWidget(mPluginsWellLeft);
-    mOverflowButtonLeft = named(new QToolButton(mPluginsWellLeftWidget), "mOverflowButtonLeft");
-    mOverflowButtonLeft->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    mOverflowButtonLeft = named(new VemoToolButton(mPluginsWellLeftWidget), "mOverflowButtonLeft");
+    setPolicy(mOverflowButtonLeft, QSizePolicy::Preferred, QSizePolicy::Fixed);
     mOverflowButtonLeft->setMaximumSize(kMax, kMax);
     mOverflowButtonLeft->setIconSize(QSize(24, 24));
     mOverflowButtonLeft->setPopupMode(QToolButton::InstantPopup);
     mOverflowButtonLeft->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     mOverflowButtonLeft->setAutoRaise(true);
+    mOverflowButtonLeft->setButtonImage(48);
+    mOverflowButtonLeft->setButtonStyle(1);
     verticalLayout_17->addWidget(mOverflowButtonLeft);
     mLeftBumperLayout->addWidget(mPluginsWellLeftWidget);
-    mToolWellStackedWidget = named(new QStackedWidget(mLeftBumper), "mToolWellStackedWidget");
-    const char *wellPages[3][3] = {{"mToolWellPageBrowse", "verticalLayout_18", "mToolWellBrowse"},
-                                   {"mToolWellPageNDE", "verticalLayout_19", "mToolWellNDE"},
-                                   {"mToolWellPageResize", "verticalLayout_20", "mToolWellResize"}};
-    QToolBar **wells[3] = {&mToolWellBrowse, &mToolWellNDE, &mToolWellResize};
-    for (int i = 0; i < 3; ++i) {
-        QWidget *wellPage = page(mToolWellStackedWidget, wellPages[i][0]);
-        *wells[i] = toolbar(wellPage, wellPages[i][2], Qt::Vertical);
-        vbox(wellPage, wellPages[i][1])->addWidget(*wells[i]);
+
+    mToolWellStackedWidget = named(new VemoStackedWidget(mLeftBumper), "mToolWellStackedWidget");
+    mToolWellStackedWidget->setAdjustSizeOnCurrentChanged(true);
+    const struct
+    {
+        QWidget **page;
+        const char *pageName;
+        QVBoxLayout **layout;
+        const char *layoutName;
+        VemoVToolbar **well;
+        const char *wellName;
+    } wellPages[] = {
+        {&mToolWellPageBrowse, "mToolWellPageBrowse", &verticalLayout_18, "verticalLayout_18", &mToolWellBrowse,
+         "mToolWellBrowse"},
+        {&mToolWellPageNDE, "mToolWellPageNDE", &verticalLayout_19, "verticalLayout_19", &mToolWellNDE, "mToolWellNDE"},
+        {&mToolWellPageResize, "mToolWellPageResize", &verticalLayout_20, "verticalLayout_20", &mToolWellResize,
+         "mToolWellResize"},
+    };
+    for (const auto &entry : wellPages) {
+        *entry.page = newPage(entry.pageName);
+        *entry.layout = vbox(*entry.page, entry.layoutName, 1);
+        *entry.well = named(new VemoVToolbar(*entry.page), entry.wellName);
+        (*entry.layout)->addWidget(*entry.well);
+        mToolWellStackedWidget->addWidget(*entry.page);
     }
-    mToolWellStackedWidget->setCurrentIndex(0);
     mLeftBumperLayout->addWidget(mToolWellStackedWidget, 0, Qt::AlignHCenter | Qt::AlignTop);
-    mLeftBumperLayout->addItem(new QSpacerItem(20, 20, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    verticalSpacer = new QSpacerItem(20, 20, QSizePolicy::Minimum, QSizePolicy::Expanding);
+    mLeftBumperLayout->addItem(verticalSpacer);
     mLeftBumperLayout->setStretch(mLeftBumperLayout->count() - 1, 100);
-    mLeftBottomUtilityToolWell = toolbar(mLeftBumper, "mLeftBottomUtilityToolWell", Qt::Vertical);
+    mLeftBottomUtilityToolWell = named(new VemoVToolbar(mLeftBumper), "mLeftBottomUtilityToolWell");
     mLeftBumperLayout->addWidget(mLeftBottomUtilityToolWell);
     horizontalLayout_3->addWidget(mLeftBumper);
 
-    // Centre: left panel, preview, right panel.
-    mHorzSplitter = named(new QSplitter(Qt::Horizontal, mLayersPage), "mHorzSplitter");
+    // ---- Centre ----
+    mHorzSplitter = named(new VemoHSplitter(mLayersPage), "mHorzSplitter");
     mHorzSplitter->setLineWidth(4);
     mHorzSplitter->setHandleWidth(4);
-    horizontalLayout_3->addWidget(mHorzSplitter, 100);
 
     mLeftPanel = named(new QWidget(mHorzSplitter), "mLeftPanel");
     mLeftPanel->setMinimumSize(260, 0);
     mLeftPanel->setMaximumSize(700, kMax);
-    auto *verticalLayout_4 = vbox(mLeftPanel, "verticalLayout_4");
+    verticalLayout_4 = vbox(mLeftPanel, "verticalLayout_4");
     mLeftPanelStackedWidget = named(new QStackedWidget(mLeftPanel), "mLeftPanelStackedWidget");
-    verticalLayout_4->addWidget(mLeftPanelStackedWidget);
-    mLeftWidgetLayersAndResize = page(mLeftPanelStackedWidget, "mLeftWidgetLayersAndResize");
-    vbox(mLeftWidgetLayersAndResize, "verticalLayout_11");
-    mLeftWidgetBrowseAndNDE = page(mLeftPanelStackedWidget, "mLeftWidgetBrowseAndNDE");
-    mLeftTabbedWidgetBrowseAndNDE = named(new VemoTabbedWidget(mLeftWidgetBrowseAndNDE), "mLeftTabbedWidgetBrowseAndNDE");
+    mLeftWidgetLayersAndResize = newPage("mLeftWidgetLayersAndResize");
+    verticalLayout_11 = vbox(mLeftWidgetLayersAndResize, "verticalLayout_11");
+    mLeftGroupButtonsWidget = named(new VemoGroupButtonsWidget(mLeftWidgetLayersAndResize), "mLeftGroupButtonsWidget");
+    verticalLayout_11->addWidget(mLeftGroupButtonsWidget);
+    mLeftGroupStackedWidget = named(new VemoStackedWidget(mLeftWidgetLayersAndResize), "mLeftGroupStackedWidget");
+    mCOBPage = newPage("mCOBPage");
+    mCOBPageLayout = vbox(mCOBPage, "mCOBPageLayout");
+    mLeftGroupStackedWidget->addWidget(mCOBPage);
+    verticalLayout_11->addWidget(mLeftGroupStackedWidget);
+    mLeftPanelStackedWidget->addWidget(mLeftWidgetLayersAndResize);
+    mLeftWidgetBrowseAndNDE = newPage("mLeftWidgetBrowseAndNDE");
+    verticalLayout_13 = vbox(mLeftWidgetBrowseAndNDE, "verticalLayout_13");
+    mLeftTabbedWidgetBrowseAndNDE =
+        named(new VemoTabbedWidget(mLeftWidgetBrowseAndNDE), "mLeftTabbedWidgetBrowseAndNDE");
     mLeftTabbedWidgetBrowseAndNDE->setTabAlignment(1);
-    vbox(mLeftWidgetBrowseAndNDE, "verticalLayout_13")->addWidget(mLeftTabbedWidgetBrowseAndNDE);
+    verticalLayout_13->addWidget(mLeftTabbedWidgetBrowseAndNDE);
+    mLeftPanelStackedWidget->addWidget(mLeftWidgetBrowseAndNDE);
+    verticalLayout_4->addWidget(mLeftPanelStackedWidget);
     mHorzSplitter->addWidget(mLeftPanel);
 
     mMiddlePanel = named(new QWidget(mHorzSplitter), "mMiddlePanel");
@@ -153,148 +189,230 @@ void ELMainWindowUi::setupUi(QMainWindow *window)
     middlePolicy.setHorizontalStretch(100);
     mMiddlePanel->setSizePolicy(middlePolicy);
     mMiddlePanel->setMinimumSize(400, 0);
+    verticalLayout_3 = vbox(mMiddlePanel, "verticalLayout_3");
     mMainPanel = named(new QWidget(mMiddlePanel), "mMainPanel");
-    vbox(mMiddlePanel, "verticalLayout_3")->addWidget(mMainPanel);
+    verticalLayout_9 = vbox(mMainPanel, "verticalLayout_9");
     mPreviewStackedWidget = named(new QStackedWidget(mMainPanel), "mPreviewStackedWidget");
-    vbox(mMainPanel, "verticalLayout_9")->addWidget(mPreviewStackedWidget, 100);
-    mPreviewPage = page(mPreviewStackedWidget, "mPreviewPage");
+    mPreviewPage = newPage("mPreviewPage");
+    mPreviewPageLayout = vbox(mPreviewPage, "mPreviewPageLayout");
     mPreviewNew = named(new ZNCoreView(mPreviewPage), "mPreviewNew");
-    vbox(mPreviewPage, "mPreviewPageLayout")->addWidget(mPreviewNew);
-    mMapViewPage = page(mPreviewStackedWidget, "mMapViewPage");
-    hbox(mMapViewPage, "mMapViewPageLayout");
-    mGridViewPage = page(mPreviewStackedWidget, "mGridViewPage");
-    vbox(mGridViewPage, "verticalLayout_15");
-    mCompareViewPage = page(mPreviewStackedWidget, "mCompareViewPage");
+    // Lies over the preview outside any layout; it follows the view's size.
+    mPreviewOverlayProgressWidget = named(new VemoOverlayProgressWidget(mPreviewNew), "mPreviewOverlayProgressWidget");
+    mPreviewPageLayout->addWidget(mPreviewNew);
+    mPreviewStackedWidget->addWidget(mPreviewPage);
+    mMapViewPage = newPage("mMapViewPage");
+    mMapViewPageLayout = hbox(mMapViewPage, "mMapViewPageLayout");
+    mPreviewStackedWidget->addWidget(mMapViewPage);
+    mGridViewPage = newPage("mGridViewPage");
+    verticalLayout_15 = vbox(mGridViewPage, "verticalLayout_15");
+    mGridViewPageStackedWidget = named(new QStackedWidget(mGridViewPage), "mGridViewPageStackedWidget");
+    verticalLayout_15->addWidget(mGridViewPageStackedWidget);
+    mPreviewStackedWidget->addWidget(mGridViewPage);
+    mCompareViewPage = newPage("mCompareViewPage");
+    verticalLayout = vbox(mCompareViewPage, "verticalLayout");
     mPreviewCompareView = named(new ZNCoreView(mCompareViewPage), "mPreviewCompareView");
-    vbox(mCompareViewPage, "verticalLayout")->addWidget(mPreviewCompareView);
-    mHomeViewPage = page(mPreviewStackedWidget, "mHomeViewPage");
-    vbox(mHomeViewPage, "verticalLayout1");
-    mPreviewStackedWidget->setCurrentIndex(3);
+    verticalLayout->addWidget(mPreviewCompareView);
+    mPreviewStackedWidget->addWidget(mCompareViewPage);
+    mHomeViewPage = newPage("mHomeViewPage");
+    verticalLayout1 = vbox(mHomeViewPage, "verticalLayout1");
+    mPreviewStackedWidget->addWidget(mHomeViewPage);
+    verticalLayout_9->addWidget(mPreviewStackedWidget, 100);
+    verticalLayout_3->addWidget(mMainPanel);
     mHorzSplitter->addWidget(mMiddlePanel);
 
     mRightPanel = named(new QWidget(mHorzSplitter), "mRightPanel");
     mRightPanel->setMinimumSize(278, 0);
     mRightPanel->setMaximumSize(700, kMax);
-    auto *mRightPanelLayout = vbox(mRightPanel, "mRightPanelLayout", 3);
-    mNavigatorPanes = named(new QWidget(mRightPanel), "mNavigatorPanes");
-    mNavigatorPanes->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    vbox(mNavigatorPanes, "mNavigatorPanesLayout");
+    mRightPanelLayout = vbox(mRightPanel, "mRightPanelLayout", 3);
+    mRightPanelLayout->setSizeConstraint(QLayout::SetNoConstraint);
+    mNavigatorPanes = named(new VemoPanes(mRightPanel), "mNavigatorPanes");
+    setPolicy(mNavigatorPanes, QSizePolicy::Preferred, QSizePolicy::Fixed);
+    mNavigatorPanes->setMinimumSize(0, 0);
     mRightPanelLayout->addWidget(mNavigatorPanes);
-    mRightPanelStackedWidget = named(new QStackedWidget(mRightPanel), "mRightPanelStackedWidget");
+    mRightPanelStackedWidget = named(new VemoStackedWidget(mRightPanel), "mRightPanelStackedWidget");
+    mRightWidgetBrowse = newPage("mRightWidgetBrowse");
+    mRightWidgetBrowse_layout = vbox(mRightWidgetBrowse, "mRightWidgetBrowse_layout");
+    mRightWidgetBrowse_layout->setStretch(0, 100);
+    mRightPanelStackedWidget->addWidget(mRightWidgetBrowse);
+    mRightWidgetNDE = newPage("mRightWidgetNDE");
+    verticalLayout_14 = vbox(mRightWidgetNDE, "verticalLayout_14");
+    mRightPanelStackedWidget->addWidget(mRightWidgetNDE);
+    mRightWidgetResize = newPage("mRightWidgetResize");
+    verticalLayout_16 = vbox(mRightWidgetResize, "verticalLayout_16");
+    mRightPanelStackedWidget->addWidget(mRightWidgetResize);
     mRightPanelLayout->addWidget(mRightPanelStackedWidget, 100);
-    mRightWidgetBrowse = page(mRightPanelStackedWidget, "mRightWidgetBrowse");
-    vbox(mRightWidgetBrowse, "mRightWidgetBrowse_layout");
-    mRightWidgetNDE = page(mRightPanelStackedWidget, "mRightWidgetNDE");
-    vbox(mRightWidgetNDE, "verticalLayout_14");
-    mRightWidgetResize = page(mRightPanelStackedWidget, "mRightWidgetResize");
-    vbox(mRightWidgetResize, "verticalLayout_16");
     mHorzSplitter->addWidget(mRightPanel);
+    horizontalLayout_3->addWidget(mHorzSplitter, 100);
 
-    // Right bumper: the utility wells.
-    mRightBumper = named(new QWidget(mLayersPage), "mRightBumper");
-    auto *verticalLayout_8 = vbox(mRightBumper, "verticalLayout_8", 20);
+    // ---- Right bumper ----
+    mRightBumper = named(new VemoDrawer(mLayersPage), "mRightBumper");
+    mRightBumper->setEdge(Qt::RightEdge);
+    verticalLayout_8 = vbox(mRightBumper, "verticalLayout_8", 20);
     verticalLayout_8->setContentsMargins(0, 0, 0, 5);
-    verticalLayout_8->addItem(new QSpacerItem(20, 20, QSizePolicy::Minimum, QSizePolicy::Fixed));
-    verticalLayout_8->addItem(new QSpacerItem(20, 20, QSizePolicy::Minimum, QSizePolicy::Fixed));
-    mUtilityToolWell = toolbar(mRightBumper, "mUtilityToolWell", Qt::Vertical);
+    verticalSpacer_2 = new QSpacerItem(20, 20, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    verticalLayout_8->addItem(verticalSpacer_2);
+    verticalSpacer_3 = new QSpacerItem(20, 20, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    verticalLayout_8->addItem(verticalSpacer_3);
+    mUtilityToolWell = named(new VemoVToolbar(mRightBumper), "mUtilityToolWell");
     verticalLayout_8->addWidget(mUtilityToolWell);
-    verticalLayout_8->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    verticalSpacer_4 = new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding);
+    verticalLayout_8->addItem(verticalSpacer_4);
     verticalLayout_8->setStretch(verticalLayout_8->count() - 1, 100);
-    mRightBottomUtilityToolWell = toolbar(mRightBumper, "mRightBottomUtilityToolWell", Qt::Vertical);
+    mRightBottomUtilityToolWell = named(new VemoVToolbar(mRightBumper), "mRightBottomUtilityToolWell");
     verticalLayout_8->addWidget(mRightBottomUtilityToolWell);
     horizontalLayout_3->addWidget(mRightBumper);
 
-    // Footer bar under the module area.
+    mPluginStack->addWidget(mLayersPage);
+    verticalLayout_2->addWidget(mPluginStack, 100);
+
+    // ---- Preview footer bar ----
     mPreviewBottomArea = named(new QWidget(mTopWidget), "mPreviewBottomArea");
-    verticalLayout_2->addWidget(mPreviewBottomArea);
-    auto *horizontalLayout = hbox(mPreviewBottomArea, "horizontalLayout", 6);
+    horizontalLayout = hbox(mPreviewBottomArea, "horizontalLayout", 6);
     horizontalLayout->setContentsMargins(0, 4, 0, 4);
+
     mLeftFooterWidget = named(new QWidget(mPreviewBottomArea), "mLeftFooterWidget");
-    auto *horizontalLayout_8 = hbox(mLeftFooterWidget, "horizontalLayout_8", 6);
-    mLeftFooterUtilityToolWell = toolbar(mLeftFooterWidget, "mLeftFooterUtilityToolWell", Qt::Horizontal);
+    mLeftFooterWidget->setMinimumSize(0, 0);
+    horizontalLayout_8 = hbox(mLeftFooterWidget, "horizontalLayout_8", 6);
+    mLeftFooterUtilityToolWell = named(new VemoHToolbar(mLeftFooterWidget), "mLeftFooterUtilityToolWell");
     mLeftFooterUtilityToolWell->setMinimumSize(24, 0);
     horizontalLayout_8->addWidget(mLeftFooterUtilityToolWell);
-    mDualModeToolButton = named(new QToolButton(mLeftFooterWidget), "mDualModeToolButton");
+    mDualModeToolButton = named(new VemoToolButton(mLeftFooterWidget), "mDualModeToolButton");
+    mDualModeToolButton->setButtonImage(1);
     horizontalLayout_8->addWidget(mDualModeToolButton);
-    mViewModeWidgetWithPopup = named(new QWidget(mLeftFooterWidget), "mViewModeWidgetWithPopup");
+    mViewModeWidgetWithPopup = named(new VemoViewModeWidgetWithPopup(mLeftFooterWidget), "mViewModeWidgetWithPopup");
+    mViewModeWidgetWithPopup->setMinimumSize(0, 0);
+    mViewModeWidgetWithPopup->setMaximumSize(kMax, kMax);
     horizontalLayout_8->addWidget(mViewModeWidgetWithPopup);
     horizontalLayout->addWidget(mLeftFooterWidget);
 
     mMiddleFooterWidget = named(new QWidget(mPreviewBottomArea), "mMiddleFooterWidget");
-    auto *horizontalLayout_9 = hbox(mMiddleFooterWidget, "horizontalLayout_9", 6);
-    mSmallBigStackedWidget = named(new QStackedWidget(mMiddleFooterWidget), "mSmallBigStackedWidget");
-    mSmallBigStackedWidget->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    QWidget *gridSliderPage = page(mSmallBigStackedWidget, "mGridViewSliderPage");
-    gridSliderPage->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-    auto *gridSlider = named(new QSlider(Qt::Horizontal, gridSliderPage), "mGridViewSlider");
-    gridSlider->setRange(3, 12);
-    hbox(gridSliderPage, "horizontalLayout_10", 6)->addWidget(gridSlider);
-    QWidget *zoomSliderPage = page(mSmallBigStackedWidget, "mSmoothZoomSliderPage");
-    auto *zoomSlider = named(new QSlider(Qt::Horizontal, zoomSliderPage), "mSmoothZoomSlider");
-    zoomSlider->setRange(3, 12);
-    zoomSlider->setMinimumWidth(160);
-    mSmoothZoomSlider = zoomSlider;
-    hbox(zoomSliderPage, "horizontalLayout_11", 6)->addWidget(zoomSlider);
-    mSmallBigStackedWidget->setCurrentIndex(1);
+    mMiddleFooterWidget->setMinimumSize(0, 0);
+    horizontalLayout_9 = hbox(mMiddleFooterWidget, "horizontalLayout_9", 6);
+    mSmallBigStackedWidget = named(new VemoStackedWidget(mMiddleFooterWidget), "mSmallBigStackedWidget");
+    setPolicy(mSmallBigStackedWidget, QSizePolicy::Preferred, QSizePolicy::Fixed);
+    mSmallBigStackedWidget->setMinimumSize(0, 0);
+    mSmallBigStackedWidget->setAdjustSizeOnCurrentChanged(true);
+    mGridViewSlider = addSliderPage<VemoGridViewSliderWidget>(
+        mSmallBigStackedWidget, mGridViewSliderPage, "mGridViewSliderPage", QSizePolicy::Ignored, horizontalLayout_10,
+        "horizontalLayout_10", "mGridViewSlider", QSizePolicy::Minimum);
+    mSmoothZoomSlider = addSliderPage<VemoZoomSliderWidget>(
+        mSmallBigStackedWidget, mSmoothZoomSliderPage, "mSmoothZoomSliderPage", QSizePolicy::Preferred,
+        horizontalLayout_11, "horizontalLayout_11", "mSmoothZoomSlider", QSizePolicy::Preferred);
     horizontalLayout_9->addWidget(mSmallBigStackedWidget);
+
     breadcrumbHolder = named(new QWidget(mMiddleFooterWidget), "breadcrumbHolder");
-    hbox(breadcrumbHolder, "horizontalLayout_5", 1);
+    setPolicy(breadcrumbHolder, QSizePolicy::Preferred, QSizePolicy::Preferred);
+    horizontalLayout_5 = hbox(breadcrumbHolder, "horizontalLayout_5", 1);
     horizontalLayout_9->addWidget(breadcrumbHolder);
     mMaskingOptionsHolder = named(new QWidget(mMiddleFooterWidget), "mMaskingOptionsHolder");
-    hbox(mMaskingOptionsHolder, "horizontalLayout_51", 1);
+    setPolicy(mMaskingOptionsHolder, QSizePolicy::Preferred, QSizePolicy::Preferred);
+    horizontalLayout_51 = hbox(mMaskingOptionsHolder, "horizontalLayout_51", 1);
     horizontalLayout_9->addWidget(mMaskingOptionsHolder);
-    mMiddleFooterStackedWidget = named(new QStackedWidget(mMiddleFooterWidget), "mMiddleFooterStackedWidget");
-    QWidget *footerBrowse = page(mMiddleFooterStackedWidget, "mMiddleFooterWidgetBrowse");
-    footerBrowse->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-    hbox(footerBrowse, "horizontalLayout_12", 6);
-    QWidget *footerNDE = page(mMiddleFooterStackedWidget, "mMiddleFooterWidgetNDE");
-    mSoftProofButton = named(new QToolButton(footerNDE), "mSoftProofButton");
-    hbox(footerNDE, "horizontalLayout_13", 6)->addWidget(mSoftProofButton);
-    mMiddleFooterStackedWidget->setCurrentIndex(1);
+
+    mMiddleFooterStackedWidget = named(new VemoStackedWidget(mMiddleFooterWidget), "mMiddleFooterStackedWidget");
+    setPolicy(mMiddleFooterStackedWidget, QSizePolicy::Preferred, QSizePolicy::Preferred);
+    mMiddleFooterStackedWidget->setMinimumSize(0, 0);
+    mMiddleFooterStackedWidget->setAdjustSizeOnCurrentChanged(true);
+    mMiddleFooterWidgetBrowse = newPage("mMiddleFooterWidgetBrowse");
+    setPolicy(mMiddleFooterWidgetBrowse, QSizePolicy::Ignored, QSizePolicy::Ignored);
+    horizontalLayout_12 = hbox(mMiddleFooterWidgetBrowse, "horizontalLayout_12", 6);
+    mMiddleFooterWidgetCompareControls =
+        named(new QWidget(mMiddleFooterWidgetBrowse), "mMiddleFooterWidgetCompareControls");
+    setPolicy(mMiddleFooterWidgetCompareControls, QSizePolicy::Minimum, QSizePolicy::Preferred);
+    mMiddleFooterWidgetCompareControls->setMinimumSize(0, 0);
+    horizontalLayout_6 = hbox(mMiddleFooterWidgetCompareControls, "horizontalLayout_6", 6);
+    mCompareViewLockPanZoomCheckbox =
+        named(new VemoCheckBox(mMiddleFooterWidgetCompareControls), "mCompareViewLockPanZoomCheckbox");
+    setPolicy(mCompareViewLockPanZoomCheckbox, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    mCompareViewLockPanZoomCheckbox->setFocusPolicy(Qt::ClickFocus);
+    horizontalLayout_6->addWidget(mCompareViewLockPanZoomCheckbox);
+    mCompareViewSyncButton = named(new VemoButton(mMiddleFooterWidgetCompareControls), "mCompareViewSyncButton");
+    mCompareViewAlignButton = named(new VemoButton(mMiddleFooterWidgetCompareControls), "mCompareViewAlignButton");
+    for (VemoButton *button : {mCompareViewSyncButton, mCompareViewAlignButton}) {
+        setPolicy(button, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        button->setMinimumSize(0, 20);
+        button->setTextOnlyStyle(false);
+        horizontalLayout_6->addWidget(button);
+    }
+    mCompareViewFocusMeterButton =
+        named(new VemoTobIconButton(mMiddleFooterWidgetCompareControls), "mCompareViewFocusMeterButton");
+    mCompareViewFocusMeterButton->setButtonImage(70);
+    horizontalLayout_6->addWidget(mCompareViewFocusMeterButton);
+    horizontalLayout_12->addWidget(mMiddleFooterWidgetCompareControls);
+    mMiddleFooterStackedWidget->addWidget(mMiddleFooterWidgetBrowse);
+    mMiddleFooterWidgetNDE = newPage("mMiddleFooterWidgetNDE");
+    setPolicy(mMiddleFooterWidgetNDE, QSizePolicy::Preferred, QSizePolicy::Preferred);
+    horizontalLayout_13 = hbox(mMiddleFooterWidgetNDE, "horizontalLayout_13", 6);
+    mSoftProofButton = named(new VemoSoftProofToolButton(mMiddleFooterWidgetNDE), "mSoftProofButton");
+    setPolicy(mSoftProofButton, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    horizontalLayout_13->addWidget(mSoftProofButton);
+    mMiddleFooterStackedWidget->addWidget(mMiddleFooterWidgetNDE);
     horizontalLayout_9->addWidget(mMiddleFooterStackedWidget);
-    mFocusPeakingToolButton = named(new QToolButton(mMiddleFooterWidget), "mFocusPeakingToolButton");
-    mFocusPeakingToolButton->setCheckable(true);
+    mFocusPeakingToolButton = named(new VemoTobIconButton(mMiddleFooterWidget), "mFocusPeakingToolButton");
+    mFocusPeakingToolButton->setButtonImage(71);
     horizontalLayout_9->addWidget(mFocusPeakingToolButton);
     horizontalLayout->addWidget(mMiddleFooterWidget);
-    horizontalLayout->addItem(new QSpacerItem(0, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+
+    horizontalSpacer = new QSpacerItem(0, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
+    horizontalLayout->addItem(horizontalSpacer);
     horizontalLayout->setStretch(horizontalLayout->count() - 1, 1);
 
     mRightFooterWidget = named(new QWidget(mPreviewBottomArea), "mRightFooterWidget");
-    auto *horizontalLayout_7 = hbox(mRightFooterWidget, "horizontalLayout_7", 6);
-    horizontalLayout_7->addItem(new QSpacerItem(0, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    mRightFooterWidget->setMinimumSize(0, 0);
+    horizontalLayout_7 = hbox(mRightFooterWidget, "horizontalLayout_7", 6);
+    horizontalSpacer_2 = new QSpacerItem(0, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
+    horizontalLayout_7->addItem(horizontalSpacer_2);
     horizontalLayout_7->setStretch(0, 1);
-    mBackgroundProgressControls = named(new QWidget(mRightFooterWidget), "mBackgroundProgressControls");
+    mBackgroundProgressControls =
+        named(new VemoBackgroundProgressWidget(mRightFooterWidget), "mBackgroundProgressControls");
+    setPolicy(mBackgroundProgressControls, QSizePolicy::Preferred, QSizePolicy::Preferred);
+    mBackgroundProgressControls->setMinimumSize(0, 0);
+    mBackgroundProgressControls->setMaximumSize(kMax, kMax);
     horizontalLayout_7->addWidget(mBackgroundProgressControls);
-    mButtonSyncAll = named(new QPushButton(mRightFooterWidget), "mButtonSyncAll");
+    mButtonSyncAll = named(new VemoResetAllButton(mRightFooterWidget), "mButtonSyncAll");
     horizontalLayout_7->addWidget(mButtonSyncAll);
-    mButtonResetAll = named(new QPushButton(mRightFooterWidget), "mButtonResetAll");
+    mButtonResetAll = named(new VemoResetAllButton(mRightFooterWidget), "mButtonResetAll");
     horizontalLayout_7->addWidget(mButtonResetAll);
     mCloseSaveButtonsWidget = named(new QWidget(mRightFooterWidget), "mCloseSaveButtonsWidget");
-    mCloseSaveButtonsWidget->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    auto *horizontalLayout_2 = hbox(mCloseSaveButtonsWidget, "horizontalLayout_2", 6);
-    mButtonClose = named(new QPushButton(mCloseSaveButtonsWidget), "mButtonClose");
-    mButtonSave = named(new QPushButton(mCloseSaveButtonsWidget), "mButtonSave");
+    setPolicy(mCloseSaveButtonsWidget, QSizePolicy::Fixed, QSizePolicy::Fixed);
+    horizontalLayout_2 = hbox(mCloseSaveButtonsWidget, "horizontalLayout_2", 6);
+    mButtonClose = named(new VemoCloseCancelButton(mCloseSaveButtonsWidget), "mButtonClose");
     horizontalLayout_2->addWidget(mButtonClose);
+    mButtonSave = named(new VemoSaveButton(mCloseSaveButtonsWidget), "mButtonSave");
     horizontalLayout_2->addWidget(mButtonSave);
     horizontalLayout_7->addWidget(mCloseSaveButtonsWidget);
-    mRightFooterUtilityToolWell = toolbar(mRightFooterWidget, "mRightFooterUtilityToolWell", Qt::Horizontal);
+    mRightFooterUtilityToolWell = named(new VemoHToolbar(mRightFooterWidget), "mRightFooterUtilityToolWell");
     mRightFooterUtilityToolWell->setMinimumSize(24, 0);
     horizontalLayout_7->addWidget(mRightFooterUtilityToolWell);
     horizontalLayout->addWidget(mRightFooterWidget);
+    verticalLayout_2->addWidget(mPreviewBottomArea);
+
+    mVertSplitter->addWidget(mTopWidget);
+    horizontalLayout_20->addWidget(mVertSplitter);
 
     window->setCentralWidget(centralWidget);
     retranslateUi(window);
+
+    mToolWellStackedWidget->setCurrentIndex(0);
+    mPreviewStackedWidget->setCurrentIndex(3);
+    mSmallBigStackedWidget->setCurrentIndex(1);
+    mMiddleFooterStackedWidget->setCurrentIndex(1);
+
+    QMetaObject::connectSlotsByName(window);
 }
 
-void ELMainWindowUi::retranslateUi(QMainWindow *)
+void ELMainWindowUi::retranslateUi(QMainWindow *window)
 {
-    auto tr = [](const char *text) { return QCoreApplication::translate("ELMainWindow", text); };
+    const auto tr = [](const char *text) { return QCoreApplication::translate("ELMainWindow", text); };
+    window->setWindowTitle(tr("Corvel Layers"));
+    mAppIconEditionLabel->setText(tr("SUITE"));
     mOverflowButtonLeft->setText(tr("More"));
     mDualModeToolButton->setToolTip(tr("Show/hide dual mode"));
-    mButtonSyncAll->setText(tr("Sync All"));
-    mButtonResetAll->setText(tr("Reset All"));
-    mButtonClose->setText(tr("Cancel"));
-    mButtonSave->setText(tr("Save"));
-    mSoftProofButton->setText(tr("Soft Proof"));
-    mFocusPeakingToolButton->setText(tr("Focus"));
+    mCompareViewLockPanZoomCheckbox->setText(tr("Lock Pan && Zoom"));
+    mCompareViewSyncButton->setToolTip(tr("Match all images to the Pan & Zoom setting of the super-selected item."));
+    mCompareViewSyncButton->setText(tr("Match All"));
+    mCompareViewAlignButton->setToolTip(tr("Align all images currently displayed in Compare."));
+    mCompareViewAlignButton->setText(tr("Align All"));
+    mCompareViewFocusMeterButton->setToolTip(
+        tr("Focus Meter: compare relative focus in a 64 x 64 pixel area across the images."));
 }

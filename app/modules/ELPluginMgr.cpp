@@ -30,6 +30,19 @@ bool ELPluginMgr::hasPlugin(const std::string &id) const
     return false;
 }
 
+const ELPluginMgr::PluginInfo *ELPluginMgr::pluginWithID(const std::string &id) const
+{
+    for (const PluginInfo &plugin : mPlugins) {
+        if (plugin.id == id)
+            return &plugin;
+        for (const Personality &personality : plugin.personalities) {
+            if (!personality.id.empty() && personality.id == id)
+                return &plugin;
+        }
+    }
+    return nullptr;
+}
+
 QStringList ELPluginMgr::pluginDocumentExtensions() const
 {
     QStringList extensions;
@@ -66,13 +79,14 @@ void ELPluginMgr::deactivatePlugin()
 
 QString ELPluginMgr::displayNameForID(const std::string &id) const
 {
-    for (const PluginInfo &plugin : mPlugins) {
-        if (plugin.id == id)
-            return plugin.displayName;
-        for (const Personality &personality : plugin.personalities) {
-            if (!personality.id.empty() && personality.id == id)
-                return personality.displayName;
-        }
+    const PluginInfo *plugin = pluginWithID(id);
+    if (!plugin)
+        return QStringLiteral("???");
+    if (plugin->id == id)
+        return plugin->displayName;
+    for (const Personality &personality : plugin->personalities) {
+        if (personality.id == id)
+            return personality.displayName;
     }
     return QStringLiteral("???");
 }
@@ -94,4 +108,28 @@ int ELPluginMgr::startupPlugins()
         return 1016;
     mStarted = true;
     return 0;
+}
+
+void ELPluginMgr::resetAll()
+{
+    if (const PluginInfo *active = pluginWithID(mActivePluginID); active && active->actions.resetAll)
+        active->actions.resetAll();
+}
+
+void ELPluginMgr::syncAllPhotoSettings()
+{
+    if (const PluginInfo *active = pluginWithID(mActivePluginID); active && active->actions.syncAllPhotoSettings)
+        active->actions.syncAllPhotoSettings();
+}
+
+bool ELPluginMgr::menuItemEnabled(int menuItem) const
+{
+    const PluginInfo *active = pluginWithID(mActivePluginID);
+    return active && active->actions.menuItemEnabled && active->actions.menuItemEnabled(menuItem);
+}
+
+void ELPluginMgr::finishPlugin(int result)
+{
+    if (const PluginInfo *active = pluginWithID(mActivePluginID); active && active->actions.finish)
+        active->actions.finish(result);
 }

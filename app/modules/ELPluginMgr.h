@@ -10,9 +10,12 @@
 // the GUI thread only; no lock.
 
 #include <QtCore/QList>
+#include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QtWidgets/QAbstractButton>
 
+#include <functional>
 #include <string>
 
 class ELPluginMgr
@@ -31,7 +34,35 @@ public:
         // The extension (no dot) of the module's own document files; empty
         // when it has none.
         QString documentExtension;
+        // The buttons that switch to the module, one per personality that
+        // has one plus the module's own. The module toolbar owns the
+        // widgets; an entry whose button is gone holds null.
+        struct ModuleButton
+        {
+            QPointer<QAbstractButton> button;
+            std::string pluginID;
+            std::string personalityID;
+        };
+        QList<ModuleButton> moduleButtons;
+
+        // What the module does for the main window's footer buttons and
+        // menus; an empty one means the module does not offer it.
+        struct Actions
+        {
+            std::function<void()> resetAll;
+            std::function<void()> syncAllPhotoSettings;
+            // Whether the module's menu item (an ELPluginMgr::MenuItem) is
+            // enabled.
+            std::function<bool(int menuItem)> menuItemEnabled;
+            // Ends the module's work with a finish result.
+            std::function<void(int result)> finish;
+        } actions;
     };
+
+    // Results a module finishes with.
+    enum FinishResult : int { kFinishCancel = 1, kFinishDone = 2 };
+    // Menu items the main window asks modules about.
+    enum MenuItem : int { kMenuItemSyncAll = 16 };
 
     // The one manager, made on first use.
     static ELPluginMgr *sharedInstance();
@@ -52,6 +83,10 @@ public:
     void clear();
     const QList<PluginInfo> &plugins() const { return mPlugins; }
     bool hasPlugin(const std::string &id) const;
+    // The first module, in load order, whose own id is the id or that has a
+    // personality of that (non-empty) id; null when none has. Valid until
+    // the list of modules changes.
+    const PluginInfo *pluginWithID(const std::string &id) const;
     // The document extension of every loaded module that has one, lower
     // case, in load order.
     QStringList pluginDocumentExtensions() const;
@@ -60,6 +95,14 @@ public:
     // own). 0, or 1006 when no module has that id (nothing changes).
     int activatePlugin(const std::string &id, const std::string &personalityID = std::string());
     void deactivatePlugin();
+
+    // The footer's requests to the active module; each does nothing (or
+    // answers false) without an active module or when the module does not
+    // offer it.
+    void resetAll();
+    void syncAllPhotoSettings();
+    bool menuItemEnabled(int menuItem) const;
+    void finishPlugin(int result);
 
     // The active module's id; empty when none is active.
     std::string activePluginID() const { return mActivePluginID; }

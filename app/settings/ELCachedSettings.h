@@ -81,6 +81,7 @@ struct ELCachedSettings
     QString lastQuickExportCompressionType = QStringLiteral("lzw");
     QString lastPresetExportPath;
     QByteArray batchSettingsBM;
+    QByteArray perCameraDefaultSettings;
     bool photoshopTargetLayer = true;
     bool photoshopStartWithLastUsedSettings = true;
     int lightroomColorspace = 1;

@@ -38,8 +38,10 @@
 #include "platform/qtcore/ZNQtPath.h"
 #include "platform/widgets/IVemoPanePreferences.h"
 #include "platform/widgets/IVemoTabbedWidgetPreferences.h"
+#include "platform/widgets/ZNCoreViewMode.h"
 
 #include <QtCore/QLocale>
+#include <QtGui/QColor>
 #include <QtCore/QMutex>
 #include <QtCore/QObject>
 #include <QtCore/QPoint>
@@ -223,6 +225,47 @@ public:
     int stackInspectDocPos() const;
     void setStackInspectDocPos(int position);
 
+    // Values the main window reads at start and writes as the user works.
+    // "TileStoreType" (0): the image library's tile store; type 1 is no
+    // longer offered and reads as 0.
+    int tileStoreType() const;
+    void setTileStoreType(int type);
+    // "MemoryCacheShowPathNotExistWarning" (true): warn when the chosen
+    // memory-cache folder cannot be used.
+    bool memoryCacheShowPathNotExistWarning() const;
+    void setMemoryCacheShowPathNotExistWarning(bool show);
+    // "ShowRightBumper2026" (true).
+    bool showRightBumper2026() const;
+    // "PresetsPanelCollapsed" (false).
+    bool presetsPanelCollapsed() const;
+    void setPresetsPanelCollapsed(bool collapsed);
+    // "LastQVBGridSetting" (7, stored as text).
+    int lastQVBGridSetting() const;
+    // The categories the preset and filter browsers showed last.
+    ZNExploreKey presetBrowserLastCategoryV2() const;
+    void setPresetBrowserLastCategoryV2(const ZNExploreKey &category);
+    ZNExploreKey filterBrowserLastCategoryV2() const;
+    void setFilterBrowserLastCategoryV2(const ZNExploreKey &category);
+    // "aiStyleAdvisorFirstRun" (false): the advisor's welcome was shown.
+    bool aiStyleAdvisorFirstRun() const;
+    void setAiStyleAdvisorFirstRun(bool shown);
+    // "PreviewBackgroundColor": an invalid colour when unset.
+    QColor previewBackgroundColor() const;
+    void setPreviewBackgroundColor(const QColor &color);
+    bool hasPreviewBackgroundColor() const;
+    // "PreviewQuality" (1).
+    int previewQuality() const;
+    // "ShowMaskView" (false).
+    bool showMaskView() const;
+    // "ShowLargeToolTips" (true).
+    bool showLargeToolTips() const;
+    // Without a key: true from construction.
+    static bool viewControllerOption() { return true; }
+    // "ZoomStopShortcutMag" (1.0): the magnification of the zoom shortcut's
+    // stop, read back as the stop that best matches it (0 is fit).
+    ZNCoreViewMode zoomStopShortcutViewMode() const;
+    void setZoomStopShortcutMag(ZNCoreViewMode mode);
+
     // ---- Layout: splitters and side panels, stored per layout and module.
     // The main splitter (left panel, centre, right panel) under
     // "SplitterSizes-Both", "-Left", "-Right" or "-None" after the side-panel
@@ -341,6 +384,8 @@ public:
     EL_CACHED_VALUE(int, lastQuickExportJpegQuality, LastQuickExportJpegQuality)
     EL_CACHED_VALUE(QString, lastPresetExportPath, LastPresetExportPath)
     EL_CACHED_VALUE(QByteArray, batchSettingsBM, BatchSettingsBM)
+    // The per-camera default presets as JSON text (ELPerCameraDefaultSettings).
+    EL_CACHED_VALUE(QByteArray, perCameraDefaultSettings, PerCameraDefaultSettings)
     EL_CACHED_VALUE(bool, photoshopTargetLayer, PhotoshopTargetLayer)
     EL_CACHED_VALUE(bool, photoshopStartWithLastUsedSettings, PhotoshopStartWithLastUsedSettings)
     // Host editor hand-over options (also written to the edit-options file).

@@ -99,6 +99,7 @@ const std::vector<ELCachedKey> &ELSettings::cachedKeys()
 
         {"MaxVRAMUsageHintPercent", &C::maxVRAMUsageHintPercent, 80},
         {"BatchSettingsBM", &C::batchSettingsBM, QVariant()},
+        {"PerCameraDefaultSettings", &C::perCameraDefaultSettings, QVariant()},
 
         {"LegacyCropResolutionUnits", &C::legacyCropResolutionUnits, QVariant(), &S::defaultCropResolutionUnits},
         {"WriteNonDestructiveSidecars", &C::writeNonDestructiveSidecars, true},

@@ -308,6 +308,8 @@ public:
     bool hasOpenAsLayers() const;
     // Modules, menus and panes.
     bool isSuiteOrKeywordProduct() const;
+    // The main window's left-panel arrow.
+    bool offersLeftPanelArrow() const;
     bool hasAutoMark() const;
     bool hasBrowseCatalog() const;
     bool showsSettingsMenu() const;

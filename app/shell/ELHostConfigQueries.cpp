@@ -301,6 +301,7 @@ EL_HOST_FEATURES(EL_DEFINE_FEATURE)
     X(isResizeProduct, productIsResize)                                      \
     X(isKeywordProduct, productIsKeyword)                                    \
     X(isLeftPanelProduct, query53)                                           \
+    X(offersLeftPanelArrow, query53)                                         \
     X(offersLeftPanel, query53)                                              \
     X(offersBrowserPanel, query53)                                           \
     X(hasBrowserPanel, query53)                                              \

@@ -8,6 +8,7 @@
 class QString;
 class TYLSettings;
 class ZNExploreKey;
+class ZNQtPath;
 
 // Application-wide utility operations.
 namespace ELUtils {
@@ -40,6 +41,24 @@ void browseFitSizes(QSize &previewSize, QSize &bigPreviewSize);
 // next multiple of 8 above it (a multiple of 8 grows by 8).
 void computeBrowseFitSizes(int largestScreenSide, int factor, int factorBig, int fitSizeOption, int catalogFitSize,
                            QSize &previewSize, QSize &bigPreviewSize);
+
+// Whether a folder may be used for writing (caches, exports, catalog data):
+// never an empty path or a folder inside either extras folder; otherwise the
+// file system's answer, after the sandbox check in a sandboxed process. A
+// file, or a path where nothing exists yet, gets the answer of its nearest
+// existing folder; a root that does not exist is refused. No message, no log.
+bool canWriteToPath(const QString &path);
+bool canWriteToQtPath(const ZNQtPath &path);
+
+// Whether the path lies in the user's extras folder (shared false) or in
+// the product's shared extras folder (shared true).
+bool isAssetPath(const ZNQtPath &path, bool shared);
+
+// 0 and the per-user application-data folder of the layered editor, whose
+// data the program shares (albums, the share folder, plug-in start-up);
+// -1 with out untouched when there is no such folder. The URL stays owned
+// by this function: the caller must not release it.
+int productAppDataFolder(CFURLRef &out);
 
 // The cloud-sync service's maker of the reduced copy of a photo that is
 // uploaded: key, option, progress, out data (one reference for the caller).

@@ -4,6 +4,11 @@
 
 #include "app/mainwindow/ELMainWindow.h"
 #include "app/mainwindow/ELMainWindowUi.h"
+#include "app/modules/ELPluginMgr.h"
+#include "app/startmodule/ZNStandaloneEditFilmstripController.h"
+#include "files/emitter/ELEmitter.h"
+#include "platform/widgets/VemoToolButton.h"
+#include "platform/widgets/ZNCoreViewController.h"
 #include "app/settings/ELSettings.h"
 #include "app/shell/ELHostConfig.h"
 #include "platform/core/ZNLog.h"
@@ -139,7 +144,8 @@ TEST_F(MainWindow, StartupRunsEveryStepInOrder)
     TestWindow &w = make();
     EXPECT_EQ(w.appDidFinishLaunching(), 0);
     EXPECT_TRUE(w.finishedLaunching());
-    EXPECT_EQ(stepLines(), (QStringList{"ELMainWindow appDidFinishLaunching>", "ELMainWindow initializePreviewViewAndPanes>",
+    EXPECT_EQ(stepLines(), (QStringList{"ELMainWindow initializePreviewViewAndPanes>",
+                                        "ELMainWindow initializeMaskingOptionsWidget>",
                                         "ELMainWindow initializeServices>", "ELMainWindow initializeFilmstrip>",
                                         "ELMainWindow initializeBreadcrumbBar>", "ELMainWindow initializePresetBrowser>",
                                         "ELMainWindow initializeFiltersBrowser>", "ELMainWindow initializePlugins>"}));
@@ -273,6 +279,107 @@ TEST_F(MainWindow, PresetNamesSortNaturally)
     make();
     EXPECT_EQ(ZNPresetManager::sortPresetNames({"Look 10", "look 3", "Look 2", "Look 02b", "Look 1"}),
               (QStringList{"Look 1", "Look 2", "Look 02b", "Look 10", "look 3"}));
+}
+
+// Collapsing the left tab panel is remembered only for the Presets tab.
+TEST_F(MainWindow, PresetsPanelCollapseIsStoredOnlyFromThePresetsTab)
+{
+    ELSettings *settings = ELSettings::sharedInstance();
+    ASSERT_NE(settings, nullptr);
+    settings->setPresetsPanelCollapsed(false);
+    TestWindow &w = make();
+    VemoTabbedWidget *tabs = w.ui()->mLeftTabbedWidgetBrowseAndNDE;
+    tabs->selectTab(QStringLiteral("Filters"));
+    tabs->setCollapsed(true);
+    EXPECT_FALSE(settings->presetsPanelCollapsed());
+    tabs->setCollapsed(false);
+    tabs->selectTab(QStringLiteral("Presets"));
+    tabs->setCollapsed(true);
+    EXPECT_TRUE(settings->presetsPanelCollapsed());
+    tabs->setCollapsed(false);
+    EXPECT_FALSE(settings->presetsPanelCollapsed());
+}
+
+// Without a module the focus-peaking button toggles the window's own mask;
+// its face follows the state.
+TEST_F(MainWindow, FocusPeakingButtonTogglesTheMaskAndItsFace)
+{
+    TestWindow &w = make();
+    VemoToolButton *button = w.ui()->mFocusPeakingToolButton;
+    EXPECT_EQ(button->backgroundStyle(), 1);
+    button->click();
+    EXPECT_TRUE(w.focusPeakingEnabled());
+    EXPECT_EQ(button->backgroundStyle(), 2);
+    button->click();
+    EXPECT_FALSE(w.focusPeakingEnabled());
+    EXPECT_EQ(button->backgroundStyle(), 1);
+}
+
+TEST_F(MainWindow, MaskToggleModeFollowsTheSetting)
+{
+    struct Case
+    {
+        quint32 setting;
+        int mode;
+    } cases[] = {{0x636D5242, 2}, {0x636D534F, 1}, {0x636D5347, 0}, {0, 0}};
+    for (const Case &c : cases)
+        EXPECT_EQ(ELMainWindow::maskToggleModeForSetting(c.setting), c.mode) << std::hex << c.setting;
+
+    ELSettings *settings = ELSettings::sharedInstance();
+    ASSERT_NE(settings, nullptr);
+    const quint32 saved = settings->maskToggleMode();
+    settings->setMaskToggleMode(0x636D534F);
+    EXPECT_EQ(make().viewController()->maskToggleMode(), 1);
+    settings->setMaskToggleMode(saved);
+}
+
+// The Sync All button asks the current module each time the selection
+// changes or a document becomes ready.
+TEST_F(MainWindow, SyncAllButtonFollowsTheModulesMenuState)
+{
+    ELPluginMgr *modules = ELPluginMgr::sharedInstance();
+    modules->clear();
+    TestWindow &w = make();
+    QAbstractButton *syncAll = w.ui()->mButtonSyncAll;
+    emit ELEmitter::sharedInstance()->browseSelectionChanged();
+    EXPECT_FALSE(syncAll->isEnabled()) << "no module is current";
+
+    bool offered = true;
+    int synced = 0;
+    ELPluginMgr::PluginInfo info;
+    info.id = "com.corvel.test";
+    info.actions.menuItemEnabled = [&](int item) { return item == ELPluginMgr::kMenuItemSyncAll && offered; };
+    info.actions.syncAllPhotoSettings = [&] { ++synced; };
+    modules->addPlugin(info);
+    ASSERT_EQ(modules->activatePlugin("com.corvel.test"), 0);
+    emit ELEmitter::sharedInstance()->documentReadyForEditing();
+    EXPECT_TRUE(syncAll->isEnabled());
+    syncAll->click();
+    EXPECT_EQ(synced, 1);
+
+    offered = false;
+    emit ELEmitter::sharedInstance()->browseSelectionChanged();
+    EXPECT_FALSE(syncAll->isEnabled());
+    w.ui()->mButtonSyncAll->setEnabled(true);
+    syncAll->click();
+    EXPECT_EQ(synced, 1) << "a module that disables Sync All is not synced";
+    modules->clear();
+}
+
+// Without module buttons the module well moves behind the tool wells, and
+// this edition's filmstrip gets the standalone-edit controller.
+TEST_F(MainWindow, StartupPlacesTheModuleWellAndTheFilmstripController)
+{
+    ELPluginMgr::sharedInstance()->clear();
+    TestWindow &w = make();
+    ASSERT_EQ(w.appDidFinishLaunching(), 0);
+    ELMainWindowUi *ui = w.ui();
+    EXPECT_EQ(ui->mLeftBumperLayout->indexOf(ui->mPluginsWellLeftWidget),
+              ui->mLeftBumperLayout->indexOf(ui->mToolWellStackedWidget) + 1);
+    EXPECT_NE(qobject_cast<ZNStandaloneEditFilmstripController *>(w.filmstripWidget()->controller()), nullptr);
+    EXPECT_NE(w.moduleOverflowControl(), nullptr);
+    EXPECT_NE(w.navigatorCtrlr(), nullptr);
+    EXPECT_TRUE(ui->breadcrumbHolder->isHidden());
 }
 
 } // namespace

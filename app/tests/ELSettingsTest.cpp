@@ -569,3 +569,38 @@ TEST(SettingsAcrossProcesses, SyncedValuesReachANewProcess)
 }
 
 } // namespace
+
+// The main window's own values: defaults, the colour that means "unset",
+// and the zoom stop read back from its magnification.
+TEST_F(SettingsStore, MainWindowValues)
+{
+    ELSettings *s = open();
+    EXPECT_EQ(s->tileStoreType(), 0);
+    EXPECT_TRUE(s->memoryCacheShowPathNotExistWarning());
+    EXPECT_TRUE(s->showRightBumper2026());
+    EXPECT_EQ(s->lastQVBGridSetting(), 7);
+    EXPECT_EQ(s->previewQuality(), 1);
+    EXPECT_TRUE(s->showLargeToolTips());
+    EXPECT_FALSE(s->hasPreviewBackgroundColor());
+
+    s->setPreviewBackgroundColor(QColor(10, 20, 30));
+    EXPECT_EQ(s->previewBackgroundColor(), QColor(10, 20, 30));
+    s->setPreviewBackgroundColor(QColor());
+    EXPECT_FALSE(s->hasPreviewBackgroundColor());
+    EXPECT_FALSE(onDisk(QStringLiteral("PreviewBackgroundColor")).isValid()) << "an unset colour leaves no key";
+
+    EXPECT_EQ(s->zoomStopShortcutViewMode(), kZNCoreViewMode100);
+    for (ZNCoreViewMode mode : {kZNCoreViewModeFit, kZNCoreViewMode50, kZNCoreViewMode200}) {
+        s->setZoomStopShortcutMag(mode);
+        EXPECT_EQ(s->zoomStopShortcutViewMode(), mode);
+    }
+    // Fill has no fixed magnification of its own and reads back as fit.
+    s->setZoomStopShortcutMag(kZNCoreViewModeFill);
+    EXPECT_EQ(s->zoomStopShortcutViewMode(), kZNCoreViewModeFit);
+
+    ZNExploreKey category;
+    category.set("Landscapes/Warm", true, false, ZNExploreKey::kKeyOriginLocal);
+    s->setFilterBrowserLastCategoryV2(category);
+    EXPECT_EQ(open()->filterBrowserLastCategoryV2(), category);
+    EXPECT_FALSE(settings->presetBrowserLastCategoryV2().isValid());
+}

@@ -16,6 +16,16 @@ public:
     static ELEmitter *sharedInstance();
 
 signals:
+    // A share job has its images ready (may come from the job's thread).
+    void imagesReady();
+    // The browse selection changed.
+    void browseSelectionChanged();
+    // The transform tool cannot act on several selected layers.
+    void warnOfMultipleSelections();
+    // The masking tool refused another mask bug: the document has its most.
+    void warnOfMaxMaskBugs();
+    // An editing module has loaded its document and is ready for input.
+    void documentReadyForEditing();
     void colorLabelChangedSignal();
     void browseTabPreferenceChangedSignal();
     void browseShowFolderPreviewsPrefsChanged();

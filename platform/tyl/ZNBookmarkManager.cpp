@@ -1,9 +1,27 @@
 #include "platform/tyl/ZNBookmarkManager.h"
 
+namespace {
+QMutex gInstanceMutex;
+ZNBookmarkManager *gInstance = nullptr;
+} // namespace
+
 ZNBookmarkManager *ZNBookmarkManager::sharedInstance()
 {
-    static ZNBookmarkManager *instance = new ZNBookmarkManager;
-    return instance;
+    QMutexLocker locker(&gInstanceMutex);
+    if (!gInstance)
+        gInstance = new ZNBookmarkManager;
+    return gInstance;
+}
+
+void ZNBookmarkManager::deleteInstance()
+{
+    ZNBookmarkManager *instance = nullptr;
+    {
+        QMutexLocker locker(&gInstanceMutex);
+        instance = gInstance;
+        gInstance = nullptr;
+    }
+    delete instance;
 }
 
 int ZNBookmarkManager::checkOutPath(const ZNQtPath &path)

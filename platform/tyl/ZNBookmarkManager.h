@@ -15,7 +15,11 @@
 class ZNBookmarkManager
 {
 public:
+    // Made on first use, and again after deleteInstance.
     static ZNBookmarkManager *sharedInstance();
+    // Destroys the shared manager (at the main window's end); the paths it
+    // held are forgotten. Harmless when there is none.
+    static void deleteInstance();
 
     // 0 always; an empty path is not recorded.
     int checkOutPath(const ZNQtPath &path);

@@ -1,67 +1,119 @@
 #include "platform/widgets/VemoFilmstrip.h"
 
-#include <QtCore/QFileInfo>
-#include <QtGui/QIcon>
-#include <QtGui/QImageReader>
-#include <QtGui/QPixmap>
+#include "platform/core/ZNLog.h"
+#include "platform/widgets/VemoFilmstripController.h"
+#include "platform/widgets/VemoFilmstripModel.h"
+#include "platform/widgets/VemoGraphicsView.h"
 
 namespace {
-constexpr int kThumbSize = 96;
+constexpr int kRequiredObjectMissing = 1016;
+constexpr int kNoObjectGiven = 1026;
+} // namespace
+
+VemoFilmstrip::VemoFilmstrip(QObject *parent)
+    : QObject(parent)
+    , mModel(new VemoFilmstripModel(this))
+    , mView(new VemoGraphicsView)
+{
 }
 
-VemoFilmstrip::VemoFilmstrip(QWidget *parent)
-    : QListWidget(parent)
+VemoFilmstrip::~VemoFilmstrip()
 {
-    setObjectName(QStringLiteral("VemoFilmstrip"));
-    setViewMode(QListView::IconMode);
-    setFlow(QListView::LeftToRight);
-    setWrapping(false);
-    setMovement(QListView::Static);
-    setIconSize(QSize(kThumbSize, kThumbSize));
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setMinimumHeight(kThumbSize + 40);
-    setMaximumHeight(kThumbSize + 64);
-    setSpacing(4);
+    // The controller goes first: it takes its cells out of the view.
+    delete mController.data();
+    if (mView && !mView->parent())
+        delete mView.data();
+}
+
+QWidget *VemoFilmstrip::viewWidget() const
+{
+    return mView;
+}
+
+VemoGraphicsView *VemoFilmstrip::view() const
+{
+    return mView;
+}
+
+VemoFilmstripController *VemoFilmstrip::controller() const
+{
+    return mController;
+}
+
+int VemoFilmstrip::initController(const VemoFilmstripControllerFactory &factory)
+{
+    if (!factory) {
+        ZNLogEvent(kNoObjectGiven, __FILE__, __LINE__);
+        return kNoObjectGiven;
+    }
+    QStringList selected;
+    QString current;
+    if (mController) {
+        selected = mController->selectedPaths();
+        current = mController->currentPath();
+    }
+    // The old controller's cells leave the scene before the new one fills it.
+    delete mController.data();
+    VemoFilmstripController *controller = factory(mView, mModel, this);
+    if (!controller) {
+        ZNLogEvent(kRequiredObjectMissing, __FILE__, __LINE__);
+        if (!mCurrent.isEmpty()) {
+            mCurrent.clear();
+            emit currentPhotoChanged(QString());
+        }
+        return kRequiredObjectMissing;
+    }
+    mController = controller;
+    connect(controller, &VemoFilmstripController::browseItemSelectionChanged, this, &VemoFilmstrip::onSelectionChanged);
+    controller->loadItems();
+    for (const QString &path : std::as_const(selected))
+        controller->selectPath(path, true);
+    if (!current.isEmpty())
+        controller->selectPath(current, true);
+    onSelectionChanged();
+    return 0;
+}
+
+int VemoFilmstrip::initDefaultController()
+{
+    return initController([](VemoGraphicsView *view, VemoFilmstripModel *model, VemoFilmstrip *strip) {
+        return new VemoFilmstripController(view, model, strip);
+    });
+}
+
+VemoFilmstripController *VemoFilmstrip::ensureController()
+{
+    if (!mController)
+        initDefaultController();
+    return mController;
+}
+
+void VemoFilmstrip::onSelectionChanged()
+{
+    const QString current = mController ? mController->currentPath() : QString();
+    if (current == mCurrent)
+        return;
+    mCurrent = current;
+    emit currentPhotoChanged(current);
 }
 
 int VemoFilmstrip::addPhoto(const QString &path)
 {
-    for (int row = 0; row < count(); ++row)
-        if (item(row)->data(Qt::UserRole).toString() == path)
-            return row;
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QSize full = reader.size();
-    if (full.isValid())
-        reader.setScaledSize(full.scaled(kThumbSize, kThumbSize, Qt::KeepAspectRatio));
-    const QImage thumb = reader.read();
-    auto *entry = new QListWidgetItem(QFileInfo(path).fileName(), this);
-    entry->setData(Qt::UserRole, path);
-    entry->setToolTip(path);
-    if (!thumb.isNull()) {
-        // The selected photo keeps its true colours: the style would
-        // otherwise tint a selected icon with the highlight colour.
-        const QPixmap pixmap = QPixmap::fromImage(thumb);
-        QIcon icon;
-        icon.addPixmap(pixmap, QIcon::Normal);
-        icon.addPixmap(pixmap, QIcon::Selected);
-        entry->setIcon(icon);
-    }
-    return count() - 1;
+    return mModel->addPhoto(path);
 }
 
 QStringList VemoFilmstrip::photos() const
 {
-    QStringList result;
-    for (int row = 0; row < count(); ++row)
-        result.append(item(row)->data(Qt::UserRole).toString());
-    return result;
+    return mModel->photos();
 }
 
 void VemoFilmstrip::selectPhoto(const QString &path)
 {
-    for (int row = 0; row < count(); ++row)
-        if (item(row)->data(Qt::UserRole).toString() == path)
-            setCurrentRow(row);
+    if (VemoFilmstripController *controller = ensureController())
+        controller->selectPath(path);
+}
+
+QString VemoFilmstrip::currentPhoto() const
+{
+    return mController ? mController->currentPath() : QString();
 }

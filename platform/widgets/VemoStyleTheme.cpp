@@ -161,7 +161,9 @@ QColor VemoStyleTheme::checkMarkColor(int group) const
 
 QColor VemoStyleTheme::sliderGrooveColor(int group) const
 {
-    return isDark() ? color(group, QPalette::Base).lighter(140) : color(group, QPalette::Button).darker(115);
+    // Lighter than the buttons on dark, darker on light: a groove has to
+    // stand out from the window and footer colours it is drawn on.
+    return isDark() ? color(group, QPalette::Button).lighter(125) : color(group, QPalette::Button).darker(115);
 }
 
 QColor VemoStyleTheme::dropShadowColor() const

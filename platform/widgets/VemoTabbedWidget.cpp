@@ -1,5 +1,7 @@
 #include "platform/widgets/VemoTabbedWidget.h"
 
+#include "platform/widgets/IVemoTabbedWidgetPreferences.h"
+
 #include <QtGui/QKeySequence>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QTabBar>
@@ -21,8 +23,42 @@ VemoTabbedWidget::VemoTabbedWidget(QWidget *parent)
         if (index < 0 || index >= mTabs.size())
             return;
         mStack->setCurrentWidget(mTabs[index].page);
+        recordSelection(mTabs[index].key);
         emit currentTabChanged(mTabs[index].key);
     });
+    // A click on the tab already selected folds or unfolds the page.
+    connect(mBar, &QTabBar::tabBarClicked, this, [this](int index) {
+        if (index >= 0 && index < mTabs.size() && index == mBar->currentIndex() && mTabs[index].collapsible)
+            setCollapsed(!mCollapsed);
+        else if (mCollapsed)
+            setCollapsed(false);
+    });
+}
+
+void VemoTabbedWidget::setCollapsed(bool collapsed)
+{
+    if (collapsed == mCollapsed)
+        return;
+    mCollapsed = collapsed;
+    mStack->setVisible(!collapsed);
+    emit tabCollapseDidChange(collapsed);
+}
+
+void VemoTabbedWidget::setPreferences(IVemoTabbedWidgetPreferences *preferences, const QString &widgetKey)
+{
+    mPreferences = preferences;
+    mPreferencesKey = widgetKey;
+    mSelectionOrder.clear();
+    if (mPreferences)
+        mPreferences->selectionOrder(mPreferencesKey, mSelectionOrder);
+}
+
+void VemoTabbedWidget::recordSelection(const QString &key)
+{
+    mSelectionOrder.removeAll(key);
+    mSelectionOrder.prepend(key);
+    if (mPreferences)
+        mPreferences->setSelectionOrder(mPreferencesKey, mSelectionOrder);
 }
 
 void VemoTabbedWidget::setTabAlignment(int alignment)

@@ -6,6 +6,7 @@
 
 class QKeySequence;
 class QStackedWidget;
+class IVemoTabbedWidgetPreferences;
 class QTabBar;
 
 // A tab bar over a page stack where every tab is addressed by a fixed key
@@ -30,6 +31,14 @@ public:
     QWidget *page(const QString &key) const;
     QString selectedKey() const;
     void selectTab(const QString &key);
+    // A collapsible tab that is clicked again while selected folds its page
+    // away; the next click unfolds it.
+    void setCollapsed(bool collapsed);
+    bool isCollapsed() const { return mCollapsed; }
+    // Where the widget keeps the order in which tabs were selected, under
+    // its key; null keeps nothing. Selecting a tab records it.
+    void setPreferences(IVemoTabbedWidgetPreferences *preferences, const QString &widgetKey);
+    QStringList selectionOrder() const { return mSelectionOrder; }
 
 signals:
     void tabCollapseDidChange(bool collapsed);
@@ -37,6 +46,7 @@ signals:
 
 private:
     int indexOf(const QString &key) const;
+    void recordSelection(const QString &key);
 
     struct Tab
     {
@@ -49,4 +59,8 @@ private:
     QTabBar *mBar;
     QStackedWidget *mStack;
     int mAlignment = 0;
+    bool mCollapsed = false;
+    IVemoTabbedWidgetPreferences *mPreferences = nullptr;
+    QString mPreferencesKey;
+    QStringList mSelectionOrder;
 };

@@ -5,13 +5,17 @@
 #include <QtWidgets/QWidget>
 
 // The preview view: draws one image on a background colour, either fitted
-// into the view (zoom 0) or at a fixed magnification centred on the view.
+// into the view (zoom 0) or at a fixed magnification around a centre point
+// of the image. The centre is kept inside what the image allows: an image
+// side larger than the view never shows background beyond its edge, a
+// smaller side stays centred.
 class ZNCoreView : public QWidget
 {
     Q_OBJECT
 public:
     explicit ZNCoreView(QWidget *parent = nullptr);
 
+    // A new image starts centred.
     void setImage(const QImage &image);
     const QImage &image() const { return mImage; }
     void setBackgroundColor(const QColor &color);
@@ -19,14 +23,37 @@ public:
     // 0 fits the image into the view; any other value is the magnification.
     void setZoom(double zoom);
     double zoom() const { return mZoom; }
+    // The image point shown at the middle of the view (image pixels), as
+    // kept inside the image's limits.
+    void setCenter(const QPointF &imagePoint);
+    QPointF center() const;
+    // The magnification in effect: the zoom, or the fitting scale at zoom 0;
+    // 0 without an image.
+    double scale() const;
+    // The scale that fits the image into the view; 0 without an image.
+    double fitScale() const;
     // The rectangle the image is drawn into, in view coordinates.
     QRectF imageRect() const;
+    // The part of the image that is visible, in image pixels.
+    QRectF visibleImageRect() const;
+    QPointF viewToImage(const QPointF &viewPoint) const;
+    QPointF imageToView(const QPointF &imagePoint) const;
+    // Smooth (true, the default) or fast scaling when drawing.
+    void setSmoothScaling(bool smooth);
+    bool smoothScaling() const { return mSmooth; }
+
+signals:
+    // The image, zoom, centre or size changed: the visible region may differ.
+    void viewChanged();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QImage mImage;
     QColor mBackground;
     double mZoom = 0.0;
+    QPointF mCenter;
+    bool mSmooth = true;
 };

@@ -1,6 +1,7 @@
 #include "platform/qtcore/services/ZNCloudConnect.h"
 
 #include "platform/core/CBaseCore.h"
+#include "platform/qtcore/services/IZNCloudConnectControlCenter.h"
 #include "platform/qtcore/services/IZNCloudConnectExtras.h"
 #include "platform/qtcore/services/IZNToolsForFilterFactory.h"
 #include "platform/qtcore/services/ZNCloudConnectConfig.h"
@@ -47,6 +48,7 @@ ZNCloudConnect::~ZNCloudConnect()
     ZNReplaceReference(mConfig, nullptr);
     ZNReplaceReference(mExtras, nullptr);
     ZNReplaceReference(mToolsFactory, nullptr);
+    ZNReplaceReference(mControlCenter, nullptr);
 }
 
 int ZNCloudConnect::shutdown()
@@ -91,6 +93,28 @@ void ZNCloudConnect::setExtrasInterface(IZNCloudConnectExtras *extras)
 {
     QMutexLocker lock(&mMutex);
     ZNReplaceReference(mExtras, extras);
+}
+
+void ZNCloudConnect::setControlCenter(IZNCloudConnectControlCenter *controlCenter)
+{
+    IZNCloudConnectControlCenter *previous = nullptr;
+    {
+        QMutexLocker lock(&mMutex);
+        if (controlCenter)
+            controlCenter->AddRef();
+        previous = mControlCenter;
+        mControlCenter = controlCenter;
+    }
+    // Released outside the lock: the last reference may destroy a display
+    // object that stops its own timers and connections.
+    if (previous)
+        previous->Release();
+}
+
+IZNCloudConnectControlCenter *ZNCloudConnect::controlCenter() const
+{
+    QMutexLocker lock(&mMutex);
+    return mControlCenter;
 }
 
 void ZNCloudConnect::setToolsForFilterFactory(IZNToolsForFilterFactory *factory)

@@ -14,6 +14,7 @@
 
 #include <functional>
 
+class IZNCloudConnectControlCenter;
 class IZNCloudConnectExtras;
 class IZNToolsForFilterFactory;
 class ZNBackgroundTaskMgr;
@@ -45,6 +46,10 @@ public:
     int initialize(ZNBackgroundTaskMgr *taskMgr, ZNCloudConnectConfig *config);
     bool isInitialized() const;
     void setExtrasInterface(IZNCloudConnectExtras *extras);
+    // The display that receives the service's status and messages; null
+    // unregisters it. The service holds a reference while it is set.
+    void setControlCenter(IZNCloudConnectControlCenter *controlCenter);
+    IZNCloudConnectControlCenter *controlCenter() const;
     void setToolsForFilterFactory(IZNToolsForFilterFactory *factory);
     void setProxyCreator(ProxyCreator creator);
     void setDataMigrationFunction(DataMigration migration);
@@ -76,6 +81,7 @@ private:
     ZNBackgroundTaskMgr *mTaskMgr = nullptr;
     ZNCloudConnectConfig *mConfig = nullptr;
     IZNCloudConnectExtras *mExtras = nullptr;
+    IZNCloudConnectControlCenter *mControlCenter = nullptr;
     IZNToolsForFilterFactory *mToolsFactory = nullptr;
     ProxyCreator mProxyCreator;
     DataMigration mDataMigration;

@@ -15,3 +15,17 @@ void ZNCoreStackBundlePortrait::setDefaultStyle(int style)
 {
     gDefaultStyle.store(style);
 }
+
+namespace {
+bool gStyleMapLoaded = false;
+}
+
+void ZNCoreStackBundlePortrait::loadDefaultStyleMap()
+{
+    gStyleMapLoaded = true;
+}
+
+bool ZNCoreStackBundlePortrait::defaultStyleMapLoaded()
+{
+    return gStyleMapLoaded;
+}

@@ -3,6 +3,7 @@
 #include "platform/core/ZNLog.h"
 #include "platform/qtcore/ZNPhotoLocationFactory.h"
 #include "platform/qtcore/services/IZNExploreServiceListener.h"
+#include "platform/qtcore/services/ZNExploreDataSources.h"
 #include "platform/qtcore/services/IZNToolsForFilterFactory.h"
 #include "platform/qtcore/services/ZNExploreResults.h"
 #include "platform/qtcore/services/explore/ZNExploreCatalog.h"
@@ -93,6 +94,7 @@ ZNExploreService::ZNExploreService(const ZNExploreParams &params)
     , mCatalog(std::make_unique<ZNExploreCatalog>(*mDatabase))
     , mNotifier(new ZNExploreNotifier)
     , mPool(new QThreadPool)
+    , mDataSources(std::make_unique<ZNExploreDataSources>())
 {
     mPool->setMaxThreadCount(std::max(2, QThread::idealThreadCount() / 2));
 }
@@ -993,6 +995,27 @@ int ZNExploreService::removeListener(IZNExploreServiceListener *listener, bool d
     if (!listener)
         return kNoObject;
     return mNotifier->removeListener(listener, deliverPending) ? 0 : kMissingItem;
+}
+
+int ZNExploreService::addDataSourceStateListener(IZNExploreDataSourceOnlineListener *listener)
+{
+    if (!listener)
+        return kNoObject;
+    mDataSources->addListener(listener);
+    return 0;
+}
+
+int ZNExploreService::removeDataSourceStateListener(IZNExploreDataSourceOnlineListener *listener)
+{
+    if (!listener)
+        return kNoObject;
+    mDataSources->removeListener(listener);
+    return 0;
+}
+
+void ZNExploreService::lookForNewSources()
+{
+    mDataSources->lookForNewSources();
 }
 
 void ZNExploreService::flushMessages()

@@ -35,7 +35,9 @@
 #include <functional>
 #include <memory>
 
+class IZNExploreDataSourceOnlineListener;
 class IZNExploreServiceListener;
+class ZNExploreDataSources;
 class IZNToolsForFilterFactory;
 class QThreadPool;
 class ZNCloudConnect;
@@ -113,6 +115,8 @@ public:
     bool newDatabase() const { return mNewDatabase; }
     // True when this start recovered a damaged database.
     bool recovered() const { return mRecovered; }
+    // Whether this start replaced a damaged database by its backup or a new one.
+    bool wasDatabaseRestored() const { return mRecovered; }
     QString getDatabaseGuid() const { return mDatabaseGuid; }
 
     // Starts reading the metadata that earlier runs left unread.
@@ -234,6 +238,13 @@ public:
     // Waits until metadata reads started by discoverPhoto are done.
     void waitForMetadata();
 
+    // --- Data sources (mounted volumes). State listeners hear of volumes
+    // that come or go at each look; they are not owned.
+    int addDataSourceStateListener(IZNExploreDataSourceOnlineListener *listener);
+    int removeDataSourceStateListener(IZNExploreDataSourceOnlineListener *listener);
+    void lookForNewSources();
+    ZNExploreDataSources &dataSources() { return *mDataSources; }
+
 private:
     explicit ZNExploreService(const ZNExploreParams &params);
     int open(bool *needsUpgrade);
@@ -265,4 +276,5 @@ private:
     std::unique_ptr<ZNExploreCatalog> mCatalog;
     ZNExploreNotifier *mNotifier = nullptr;
     QThreadPool *mPool = nullptr;
+    std::unique_ptr<ZNExploreDataSources> mDataSources;
 };

@@ -1,0 +1,63 @@
+#pragma once
+
+// The browse module as the module manager and the rest of the program see
+// it: one object per process, made on first use whether or not the edition
+// builds the browse module. It owns the browse undo stack; the browse
+// controller exists only once the module has been started, and every
+// operation that forwards to it does nothing (or answers empty or 0)
+// without one.
+
+#include <QtCore/QObject>
+#include <QtCore/QString>
+
+class IBRController;
+class QImage;
+class QUndoCommand;
+class QUndoStack;
+class ZNConfig;
+
+class BRPlugin : public QObject
+{
+    Q_OBJECT
+
+public:
+    // GUI thread only; no lock.
+    static BRPlugin *sharedInstance();
+
+    // Null until the browse module has been started.
+    IBRController *browseController() const { return mController; }
+
+    // Whether the Help menu offers the developer entries: set when the
+    // advanced option "browse"/"show_debug_menu" is on or the build is a
+    // debug build.
+    bool isDebugMenuEnabled() const { return mDebugMenuEnabled; }
+    bool generalLogging() const { return mGeneralLogging; }
+
+    // The browse undo stack keeps one command: pushing runs the command and
+    // drops the one before.
+    QUndoStack *undoStack() const { return mUndoStack; }
+    void pushUndoCommand(QUndoCommand *command);
+
+    // The text the main window adds to its title; empty without a
+    // controller.
+    QString titleText() const;
+    // Stores a rendering of an edited photo as its previews; without a
+    // browse controller nothing is stored. 0.
+    int storePreviewForGuid(const QString &guid, const QImage *image, const QString &colorProfile,
+                            QString &outText);
+
+public slots:
+    void clearUndoStack();
+
+private:
+    BRPlugin();
+    ~BRPlugin() override;
+
+    // Called whenever the advanced options of the group "browse" change.
+    void applyConfig(ZNConfig *config);
+
+    QUndoStack *mUndoStack = nullptr;
+    IBRController *mController = nullptr;
+    bool mDebugMenuEnabled = false;
+    bool mGeneralLogging = false;
+};

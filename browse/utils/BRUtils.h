@@ -1,0 +1,26 @@
+#pragma once
+
+// Small browse utilities shared across the program.
+
+#include <QtCore/QString>
+#include <QtCore/QVariant>
+
+#include <functional>
+
+class BRBrowserTheme;
+
+class BRUtils
+{
+public:
+    // Reads a value of the application's settings by key; the application
+    // installs it at start-up. Without one every read gives its default.
+    using SettingsReader = std::function<QVariant(const QString &key, const QVariant &defaultValue)>;
+    static void setSettingsReader(SettingsReader reader);
+
+    // The user's browser theme (the theme named by the setting
+    // "ThumbViewThemeLastStyle"), or the default theme with its fitting
+    // from "BrowseGridCellStyle" (1 fill, otherwise fit) and captions
+    // always shown. out gets one reference for the caller. 0, or the theme
+    // store's error with out null.
+    static int browserThemeCopy(BRBrowserTheme *&out);
+};

@@ -1,0 +1,16 @@
+#include "platform/widgets/VemoMainWindow.h"
+
+VemoMainWindow::VemoMainWindow(QWidget *parent, Qt::WindowFlags flags)
+    : QMainWindow(parent, flags)
+{
+}
+
+void VemoMainWindow::toggleFullScreen()
+{
+    if (windowState() & Qt::WindowFullScreen) {
+        setWindowState(mStateBeforeFullScreen & ~Qt::WindowFullScreen);
+        return;
+    }
+    mStateBeforeFullScreen = windowState() & ~Qt::WindowMinimized;
+    setWindowState(mStateBeforeFullScreen | Qt::WindowFullScreen);
+}

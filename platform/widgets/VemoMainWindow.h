@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QtWidgets/QMainWindow>
+
+// The application's main-window base: a QMainWindow that can switch to
+// full screen and back to the state it had before (normal or maximised).
+class VemoMainWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit VemoMainWindow(QWidget *parent = nullptr, Qt::WindowFlags flags = {});
+
+    virtual void toggleFullScreen();
+
+private:
+    Qt::WindowStates mStateBeforeFullScreen;
+};
