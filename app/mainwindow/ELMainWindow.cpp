@@ -194,7 +194,7 @@ ELMainWindow::ELMainWindow(ZNBackgroundTaskMgr *backgroundTaskMgr, ELToolbox *to
     // From here on the application's file-open requests come to this
     // window; the ones it held back arrive now and wait for start-up.
     if (VemoApplication *app = VemoApplication::vemoInstance()) {
-        connect(app, &VemoApplication::fileOpen, this, &ELMainWindow::fileOpen, Qt::UniqueConnection);
+        connect(app, &VemoApplication::fileOpen, this, &ELMainWindow::fileOpenSlot, Qt::UniqueConnection);
         app->setFileOpenReceiverReady(true);
     }
 
@@ -258,7 +258,7 @@ ELMainWindow::ELMainWindow(ZNBackgroundTaskMgr *backgroundTaskMgr, ELToolbox *to
     mOpenFileTimer.setSingleShot(true);
     mOpenFileTimer.setObjectName(QStringLiteral("mOpenFileTimer"));
     mOpenFileTimer.setInterval(50);
-    connect(&mOpenFileTimer, &QTimer::timeout, this, &ELMainWindow::processPendingOpenFiles);
+    connect(&mOpenFileTimer, &QTimer::timeout, this, &ELMainWindow::onOpenFileTimer);
 
     mUi->mDualModeToolButton->hide();
 
@@ -326,9 +326,8 @@ ELMainWindow::~ELMainWindow()
     mStylePreviewCtrlr = nullptr;
     release(mModuleObject);
 
-    if (mServer)
-        mServer->shutdown();
-    delete mServer;
+    if (ZNQtServer *server = ZNQtServer::sharedInstance())
+        server->shutdown();
     mServer = nullptr;
 
     const ZNQtPath shareFolder = ELShareImage::shareTempFolder();

@@ -53,6 +53,10 @@ class ZNQtPath;
 class ZNQtServer;
 class ZNStylesMgr;
 struct ELMainWindowUi;
+struct ZNQtServerMsg;
+class ELOpenInfo;
+class QDragEnterEvent;
+class QDropEvent;
 
 // The program's one top-level window and host of the modules: the module
 // pages, the side panels with their tool wells, the preview with its
@@ -80,6 +84,9 @@ public:
     bool isShuttingDown() const { return m_shuttingDown; }
     bool finishedLaunching() const { return mFinishedLaunching; }
     bool isClosing() const { return mClosing; }
+    // Set once a close of the window is accepted, cleared when the user
+    // declines to quit; while set, local-server requests start nothing.
+    void setClosing(bool closing) { mClosing = closing; }
 
     // The argument list of the last file-open request, as received.
     QStringList lastOpenRequest() const { return m_lastOpenRequest; }
@@ -138,11 +145,26 @@ public:
     // IZNShortcutManagerListener
     void shortcutChanged(const QKeySequence &oldSequence, const QKeySequence &newSequence) override;
 
+    // Shows photos that were opened: in the filmstrip, the first in the
+    // preview, their names in the right panel.
+    void showOpenedPhotos(const QStringList &paths);
+    // Builds the request from strings and decides who receives it.
+    void openFiles(const QStringList &strings);
+    // Delivers a request.
+    void fileOpen(ELOpenInfo &info);
+
 public slots:
     void onLogoutAndQuitApp();
-    // One file-open request: names of photos, folders, presets and module
-    // files, and the request's markers. Held until start-up has finished.
-    void fileOpen(const QStringList &arguments);
+    // The one entry for opening: names of photos, folders, presets and
+    // module files, and the request's markers. Waits for the end of
+    // start-up and of any running progress; waiting requests are merged.
+    void fileOpenSlot(QList<QString> inFileList);
+    void onOpenFileTimer();
+    void deferredDropEvent();
+    // The local server's requests, by uri; on the GUI thread while the
+    // server waits.
+    void serverRequestSlot(const ZNQtServerMsg &inMsg);
+    void serverConnectionAddedSlot(const ZNQtServerMsg &inMsg);
 
     void OnCloseButtonSlot();
     void OnSaveButtonSlot();
@@ -163,6 +185,9 @@ public slots:
     void updateLeftToggleArrow(bool expanded);
 
 protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
     // The steps of the early phase.
     virtual int initializeMenuBar();
     virtual int initializePrint();
@@ -194,15 +219,15 @@ protected:
     QPointer<VemoFilterBrowser> mFilterBrowser;
 
 private:
-    void processPendingOpenFiles();
-    void openRequest(const QStringList &arguments);
-    void recordInCatalog(const ZNQtPath &path);
+    // Whether the active module refuses what is dropped or opened.
+    bool activeModuleIsModal() const;
     void onFocusPeakingClicked();
     void onStyleAdvisorContainerActivated(const ZNExploreKey &key);
     void showPreviewOf(const QString &path);
     // The memory-cache root, choosing the default (with the warning) when
     // the configured folder cannot take the cache.
     QString chooseMemoryCacheRoot();
+    void connectRequestReceivers();
     void placeBrowser(VemoPresetBrowser *browser, ZNExploreKey (ELSettings::*lastCategory)() const,
                       void (ELSettings::*storeCategory)(const ZNExploreKey &));
 
@@ -213,7 +238,7 @@ private:
     VemoMenuBar *mMenuBar = nullptr;
     QTimer mOpenFileTimer;
     QMutex mOpenFileMutex;
-    QList<QStringList> mPendingOpenFiles;
+    QList<QString> mPendingOpenFiles;
     VemoScrollArea *mBrowseScrollArea = nullptr;
     VemoPanes *mBrowsePanes = nullptr;
     VemoPresetBrowserFacade *mPresetBrowserFacade = nullptr;
@@ -268,6 +293,7 @@ private:
     CBaseCore *mBackgroundProgress = nullptr;
     CBaseCore *mOverlayProgress = nullptr;
 
+    // The shared server once it was started here; not owned.
     ZNQtServer *mServer = nullptr;
     qint64 mDetailViewCacheBytes = 0;
     QString mMemoryCacheRoot;

@@ -1,35 +1,58 @@
-// Opening files in the main window, and stopping it.
+// Opening files in the main window: requests from the command line, a
+// second launch and drops, and stopping the window.
 
 #include "app/mainwindow/ELMainWindow.h"
 
 #include "app/mainwindow/ELMainWindowUi.h"
 #include "app/modules/ELPluginMgr.h"
+#include "app/modules/ELPluginSwitchInfo.h"
 #include "app/settings/ELSettings.h"
 #include "app/shell/ELHostConfig.h"
 #include "app/shell/ELOpenInfo.h"
+#include "app/startmodule/BLCtrlr.h"
 #include "platform/core/ZNLog.h"
 #include "platform/qtcore/ZNPhotoLocation.h"
 #include "platform/qtcore/ZNQtServer.h"
-#include "platform/qtcore/services/ZNExploreService.h"
+#include "platform/qtcore/services/ZNNDService.h"
 #include "platform/qtcore/services/ZNShortcutManager.h"
-#include "platform/qtcore/services/types/ZNExplorePhoto.h"
 #include "platform/widgets/VemoApplication.h"
 #include "platform/widgets/VemoFilmstrip.h"
+#include "platform/widgets/VemoProgressMgr.h"
 #include "platform/widgets/ZNCoreViewController.h"
+#include "presets/packages/ELPresetPkgMgr.h"
 
+#include <QtCore/QFileInfo>
+#include <QtCore/QMimeData>
+#include <QtCore/QUrl>
+#include <QtGui/QDragEnterEvent>
+#include <QtGui/QDropEvent>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QStackedWidget>
+
+namespace {
+
+constexpr int kOpenFileRetryMs = 50;
+// A drop is opened once the drag-and-drop operation has ended.
+constexpr int kDeferredDropMs = 30;
+
+bool progressRunning()
+{
+    VemoProgressMgr *progress = VemoProgressMgr::sharedInstance();
+    return progress && progress->progressRunning();
+}
+
+} // namespace
 
 void ELMainWindow::shutdown()
 {
     m_shuttingDown = true;
     mOpenFileTimer.stop();
     ZNShortcutManager::instance()->unregisterListener(this);
-    if (ZNQtServer *server = ZNQtServer::sharedInstance())
-        server->stopListening();
+    if (mServer)
+        mServer->stopListening();
     if (VemoApplication *app = VemoApplication::vemoInstance()) {
         app->setFileOpenReceiverReady(false);
-        disconnect(app, &VemoApplication::fileOpen, this, &ELMainWindow::fileOpen);
+        disconnect(app, &VemoApplication::fileOpen, this, &ELMainWindow::fileOpenSlot);
     }
     // The event loop has ended, so the store's deferred write will not run:
     // write the file here.
@@ -39,20 +62,21 @@ void ELMainWindow::shutdown()
     }
 }
 
-// An opened photo becomes a catalog item; its metadata is read on the
-// catalog's threads and announced with a change notice.
-void ELMainWindow::recordInCatalog(const ZNQtPath &path)
+void ELMainWindow::showOpenedPhotos(const QStringList &paths)
 {
-    ZNExploreService *catalog = ZNExploreService::sharedInstanceAddRef();
-    if (!catalog)
+    if (paths.isEmpty())
         return;
-    ZNExplorePhoto *photo = nullptr;
-    const int result = catalog->discoverPhoto(path, photo);
-    if (result != 0)
-        ZNLogEvent(result, __FILE__, __LINE__);
-    if (photo)
-        photo->Release();
-    catalog->Release();
+    QStringList names;
+    for (const QString &path : paths) {
+        m_openedPhotos.append(path);
+        names.append(QFileInfo(path).fileName());
+        mFilmstripWidget->addPhoto(path);
+    }
+    showPreviewOf(paths.first());
+    mFilmstripWidget->selectPhoto(paths.first());
+    if (m_placeholder)
+        m_placeholder->setText(ELHostConfig::sharedInstance()->title() + QStringLiteral("\n\n") +
+                               names.join(QLatin1Char('\n')));
 }
 
 void ELMainWindow::showPreviewOf(const QString &path)
@@ -63,62 +87,179 @@ void ELMainWindow::showPreviewOf(const QString &path)
         mUi->mPreviewStackedWidget->setCurrentWidget(mUi->mPreviewPage);
 }
 
-void ELMainWindow::fileOpen(const QStringList &arguments)
+void ELMainWindow::fileOpenSlot(QList<QString> inFileList)
 {
     if (m_shuttingDown)
         return;
-    if (!mFinishedLaunching) {
-        QMutexLocker lock(&mOpenFileMutex);
-        mPendingOpenFiles.append(arguments);
+    if (!progressRunning() && mFinishedLaunching) {
+        openFiles(inFileList);
         return;
     }
-    openRequest(arguments);
+    QMutexLocker lock(&mOpenFileMutex);
+    mPendingOpenFiles.append(inFileList);
+    mOpenFileTimer.start();
 }
 
-void ELMainWindow::processPendingOpenFiles()
+void ELMainWindow::onOpenFileTimer()
 {
-    QList<QStringList> pending;
+    if (QCoreApplication::closingDown() || m_shuttingDown)
+        return;
+    if (progressRunning() || !mFinishedLaunching) {
+        mOpenFileTimer.start(kOpenFileRetryMs);
+        return;
+    }
+    QList<QString> pending;
     {
         QMutexLocker lock(&mOpenFileMutex);
         pending.swap(mPendingOpenFiles);
     }
-    for (const QStringList &arguments : std::as_const(pending))
-        openRequest(arguments);
+    // Every request that waited opens as one, in arrival order.
+    if (!pending.isEmpty())
+        openFiles(pending);
 }
 
-void ELMainWindow::openRequest(const QStringList &arguments)
+bool ELMainWindow::activeModuleIsModal() const
 {
-    m_lastOpenRequest = arguments;
-    ZNLogUTF8("ELMainWindow::fileOpen() request: %s\n", arguments.join(QLatin1String(", ")).toUtf8().constData());
+    return ELPluginMgr::sharedInstance()->activePluginIsModal();
+}
 
+void ELMainWindow::openFiles(const QStringList &strings)
+{
+    m_lastOpenRequest = strings;
     ELOpenInfo info;
-    info.parseArguments(arguments);
-    // The request names its module by id; it is only ever looked up among
-    // the loaded modules.
-    ELPluginMgr *modules = ELPluginMgr::sharedInstance();
-    if (!info.targetPluginID.empty() && modules->hasPlugin(info.targetPluginID))
-        modules->activatePlugin(info.targetPluginID);
+    info.parseArguments(strings);
 
-    // The modules that edit photos come with the module issues; until then
-    // an opened photo goes into the filmstrip and the preview, and is named
-    // in the right panel.
-    QStringList names;
-    QString first;
-    for (const TYLRunInfoPhoto &photo : std::as_const(info.photos)) {
-        if (const ZNPhotoLocation *location = photo.location()) {
-            const QString path = location->path().path();
-            m_openedPhotos.append(path);
-            names.append(location->name());
-            recordInCatalog(location->path());
-            mFilmstripWidget->addPhoto(path);
-            if (first.isEmpty())
-                first = path;
+    // A busy module takes presets only.
+    if (activeModuleIsModal() && !info.hasOnlyModuleFilesOrPresets())
+        return;
+
+    ELHostConfig *config = ELHostConfig::sharedInstance();
+    ELSettings *settings = ELSettings::sharedInstance();
+    const bool singleEditMode = settings ? settings->singleEditModePreference() : true;
+    if (info.targetPluginID.empty()) {
+        if (!info.photos.isEmpty()) {
+            info.targetPluginID = config->productPluginID.toStdString();
+            if (config->isPhotoSuiteProduct() && !singleEditMode) {
+                // The suite shows the first photo's folder instead.
+                const QFileInfo first(info.photos.first().location()->path().path());
+                info.browseFolders = {ZNQtPath(first.absolutePath(), true)};
+                info.folders.clear();
+                info.clearPhotos();
+                info.targetPluginID = ZNNDService::kZNTYLPluginIDBrowse;
+            }
+            if (!config->isEffectsProduct() && !singleEditMode)
+                ELPluginMgr::sharedInstance()->switchToStartModule();
+        } else if (!info.folders.isEmpty() && config->hasBrowseModule) {
+            info.targetPluginID = ZNNDService::kZNTYLPluginIDBrowse;
+            info.browseFolders = info.folders;
+            info.folders.clear();
+            info.clearPhotos();
         }
     }
-    if (!first.isEmpty()) {
-        showPreviewOf(first);
-        mFilmstripWidget->selectPhoto(first);
+    // The effects edition edits one photo at a time.
+    if (config->isEffectsProduct()) {
+        while (info.photos.size() > 1)
+            info.removePhoto(info.photos.last().location());
     }
-    if (!names.isEmpty() && m_placeholder)
-        m_placeholder->setText(ELHostConfig::sharedInstance()->title() + QStringLiteral("\n\n") + names.join(QLatin1Char('\n')));
+    fileOpen(info);
+}
+
+void ELMainWindow::fileOpen(ELOpenInfo &info)
+{
+    ELHostConfig *config = ELHostConfig::sharedInstance();
+    ELPluginMgr *modules = ELPluginMgr::sharedInstance();
+
+    // Packages change the user's presets: unless they come with the
+    // program's own command line, the user is asked first.
+    if (!info.presetPackages.isEmpty()) {
+        QStringList packages;
+        for (const ZNQtPath &package : std::as_const(info.presetPackages))
+            packages.append(package.path());
+        ELPresetPkgMgr::sharedInstance()->installPresetPackages(packages, !info.firstRun);
+    }
+
+    if (config->isSingleToolProduct()) {
+        // The start module opens the photos that still exist, and the
+        // folders, whose photos it finds itself.
+        QStringList paths;
+        for (const TYLRunInfoPhoto &photo : std::as_const(info.photos)) {
+            if (const ZNPhotoLocation *location = photo.location(); location && QFileInfo::exists(location->path().path()))
+                paths.append(location->path().path());
+        }
+        for (const ZNQtPath &folder : std::as_const(info.folders))
+            paths.append(folder.path());
+        if (paths.isEmpty() && !info.photos.isEmpty()) {
+            const QByteArray title = config->title().toUtf8();
+            ZNLogWithParams(1, "ELMainWindow::fileOpen", 1059, "Could not open files for %s", title.constData());
+        } else if (!paths.isEmpty()) {
+            BLCtrlr::sharedInstance()->openFiles(paths);
+        }
+    } else {
+        ELSettings *settings = ELSettings::sharedInstance();
+        const bool singleEditMode = settings ? settings->singleEditModePreference() : true;
+        if (!info.photos.isEmpty() && singleEditMode) {
+            modules->openPhotoInModule(info.photos.first().location(), std::string(), false);
+        } else if (!info.targetPluginID.empty()) {
+            if (info.targetPluginID == ZNNDService::kZNTYLPluginIDEmpty) {
+                if (!info.photos.isEmpty())
+                    ZNLogEvent(1006, __FILE__, __LINE__);
+            } else {
+                ELPluginSwitchInfo request(info.targetPluginID);
+                for (const ZNQtPath &folder : std::as_const(info.browseFolders))
+                    request.addBrowseFolder(folder);
+                for (const TYLRunInfoPhoto &photo : std::as_const(info.photos))
+                    request.addPhoto(photo.location(), false, false);
+                if (modules->switchToPlugin(request) != 0 && info.firstRun)
+                    modules->switchToStartModule();
+            }
+        } else if (info.firstRun && !modules->anyModuleHasDocument() && !modules->isEditingSingleImage()) {
+            modules->switchToStartModule();
+        }
+    }
+
+    if (!info.moduleFiles.isEmpty())
+        modules->importPresetFiles(info.moduleFiles);
+}
+
+void ELMainWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    ELPluginMgr *modules = ELPluginMgr::sharedInstance();
+    // The browse module takes its own drops.
+    if (modules->activePluginID() == ZNNDService::kZNTYLPluginIDBrowse)
+        return;
+    if (activeModuleIsModal())
+        return;
+    const QMimeData *data = event->mimeData();
+    if (data && (data->hasFormat(QStringLiteral("text/uri-list")) || data->hasFormat(QStringLiteral("text/plain"))))
+        event->acceptProposedAction();
+}
+
+void ELMainWindow::dropEvent(QDropEvent *event)
+{
+    const std::string active = ELPluginMgr::sharedInstance()->activePluginID();
+    if (!active.empty() && active != ZNNDService::kZNTYLPluginIDExactoLayers &&
+        active != ZNNDService::kZNTYLPluginIDBrowseLight)
+        return;
+    const QList<QUrl> urls = event->mimeData() ? event->mimeData()->urls() : QList<QUrl>();
+    if (urls.isEmpty())
+        return;
+    event->acceptProposedAction();
+    QStringList paths;
+    for (const QUrl &url : urls) {
+        const QString path = url.toLocalFile();
+        // Network locations are not opened from a drop.
+        if (path.isEmpty() || path.startsWith(QLatin1String("//")) || path.startsWith(QLatin1String("\\\\")))
+            continue;
+        paths.append(path);
+    }
+    if (paths.isEmpty())
+        return;
+    mDroppedFiles = paths;
+    QTimer::singleShot(kDeferredDropMs, this, &ELMainWindow::deferredDropEvent);
+}
+
+void ELMainWindow::deferredDropEvent()
+{
+    bringToFront();
+    fileOpenSlot(mDroppedFiles);
 }

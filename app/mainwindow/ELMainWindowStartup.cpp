@@ -66,7 +66,11 @@
 #include "platform/widgets/ZNCoreViewController.h"
 #include "platform/widgets/ZNCoreViewControllerNav.h"
 #include "presets/converter/ZNPresetConverter.h"
+#include "services/conduit/ELConduitMgr.h"
 #include "services/migration/ELMigrationStackFactory.h"
+#include "edit/hosting/ELProxyMgr.h"
+#include "presets/packages/ELPresetPkgMgr.h"
+#include <QtCore/QTimer>
 #include "services/publish/BRPublishController.h"
 
 #include <QtCore/QDir>
@@ -382,6 +386,7 @@ int ELMainWindow::initializeServices()
     BRPublishController::init();
 
     mVolumeChangeListener = new ELMainWindowVolumeChangeListener;
+    connectRequestReceivers();
 
     const QString product = ZNCFStringToQString(ELHostConfig::sharedInstance()->productName());
     if (const int result = ZNExportCacheMgr::sharedInstance()->initialize(product, settings ? settings->exportCacheSize() : 500))
@@ -391,6 +396,31 @@ int ELMainWindow::initializeServices()
     if (const int result = ZNCoreStackAutoDevelop::registerModel(ELHostConfig::sharedInstance()))
         return EL_STEP_FAILED(result);
     return 0;
+}
+
+// What the receivers of outside requests (the host plug-in, a catalog
+// application, preset packages) need to know of the window and the modules.
+void ELMainWindow::connectRequestReceivers()
+{
+    const auto hasDocument = [] { return ELPluginMgr::sharedInstance()->anyModuleHasDocument(); };
+    const auto launched = [this] { return mFinishedLaunching; };
+    ELProxyMgr::sharedInstance()->setHostQueries({hasDocument, launched});
+    ELConduitMgr::sharedInstance()->setHost({
+        launched,
+        hasDocument,
+        [] {
+            const ELSettings *settings = ELSettings::sharedInstance();
+            return settings ? settings->docEditOptions().fileFormat : 4;
+        },
+        [] {
+            const ELSettings *settings = ELSettings::sharedInstance();
+            if (!settings || !settings->value("LeaveOpenAfterConduitCompletes", false).toBool())
+                QTimer::singleShot(250, qApp, &QCoreApplication::quit);
+        },
+    });
+    ELPresetPkgMgr *packages = ELPresetPkgMgr::sharedInstance();
+    packages->setProductName(ZNCFStringToQString(ELHostConfig::sharedInstance()->productName()));
+    packages->setPluginExtensionsProvider([] { return ELPluginMgr::sharedInstance()->pluginDocumentExtensions(); });
 }
 
 int ELMainWindow::initializeFilmstrip()
@@ -603,7 +633,7 @@ int ELMainWindow::startModuleManager()
     if (result == 0)
         result = modules->createBuiltInPlugins();
     if (result == 0)
-        result = modules->startupPlugins();
+        result = modules->startupPlugins(nullptr, mUi->mPluginsWellLeft);
     return result;
 }
 
@@ -615,7 +645,13 @@ bool ELMainWindow::offersLocalServer() const
 int ELMainWindow::initializeServer()
 {
     ZNQtServer *server = ZNQtServer::sharedInstance();
-    mServer = nullptr;
+    mServer = server;
+    // The server's signals come from its own threads; the server waits for
+    // each slot to return before it answers.
+    connect(server, &ZNQtServer::serverRequest, this, &ELMainWindow::serverRequestSlot,
+            Qt::ConnectionType(Qt::BlockingQueuedConnection | Qt::UniqueConnection));
+    connect(server, &ZNQtServer::serverConnectionAdded, this, &ELMainWindow::serverConnectionAddedSlot,
+            Qt::ConnectionType(Qt::BlockingQueuedConnection | Qt::UniqueConnection));
     const QString product = ZNCFStringToQString(ELHostConfig::sharedInstance()->productName());
     int result = server->initialize(product);
     if (result == 0)

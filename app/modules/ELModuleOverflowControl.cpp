@@ -1,6 +1,7 @@
 #include "app/modules/ELModuleOverflowControl.h"
 
 #include "app/modules/ELOverflowMenu.h"
+#include "app/modules/ELPlugin.h"
 #include "app/modules/ELPluginMgr.h"
 #include "app/modules/ITYLModuleOverflowContext.h"
 #include "app/shell/ELHostConfig.h"
@@ -124,10 +125,10 @@ void ELModuleOverflowControl::addCommand(QMenu *menu, const QString &text, int c
 std::function<void()> ELModuleOverflowControl::getModuleCommand(const std::string &pluginID,
                                                                 const std::string &personalityID) const
 {
-    const ELPluginMgr::PluginInfo *plugin = ELPluginMgr::sharedInstance()->pluginWithID(pluginID);
+    const ELPlugin *plugin = ELPluginMgr::sharedInstance()->pluginWithID(pluginID);
     if (!plugin)
         return {};
-    for (const ELPluginMgr::PluginInfo::ModuleButton &entry : plugin->moduleButtons) {
+    for (const ELPlugin::ModuleButton &entry : plugin->moduleButtons()) {
         if (entry.button && entry.pluginID == pluginID && entry.personalityID == personalityID) {
             // The toolbar owns the button; a button gone since makes the
             // entry do nothing.

@@ -228,7 +228,7 @@ void ELApplication::buildStepTable()
         {"Logging", fg, none, {}},
         {"Locale", fg, member(&ELApplication::startLocale), {}},
         {"Styling", fg, member(&ELApplication::startStyling), {}},
-        {"ConflictResolution", fg, none, member(&ELApplication::stopConflictResolution)},
+        {"ConflictResolution", fg, member(&ELApplication::startConflictResolution), member(&ELApplication::stopConflictResolution)},
         {"SplashScreen", fg, member(&ELApplication::startSplashScreen), {}},
         {"CMS", fg, member(&ELApplication::startCMS), {}},
         {"DebugFolders", fg, member(&ELApplication::startDebugFolders), {}},

@@ -134,6 +134,9 @@ private:
     int startProcessInit();
     int startLocale();
     int startStyling();
+    // Ends start-up with 1123 when this product, or one that may not run
+    // beside it, already runs (ELSingleInstance.h).
+    int startConflictResolution();
     int startSplashScreen();
     int startCMS();
     int startDebugFolders();

@@ -8,6 +8,7 @@
 #include "app/settings/ELSettings.h"
 #include "app/shell/ELBadStuffTracker.h"
 #include "app/shell/ELHostConfig.h"
+#include "app/shell/ELSingleInstance.h"
 #include "app/shell/ELStartupSteps.h"
 #include "app/shell/ELToolbox.h"
 #include "files/migration/ELMigrateUserData.h"
@@ -22,6 +23,7 @@
 #include "platform/document/ZNImageFormat.h"
 #include "platform/qtcore/ZNConfig.h"
 #include "platform/qtcore/ZNQtPathUtils.h"
+#include "platform/qtcore/ZNQtSysInfo.h"
 #include "platform/qtcore/services/ZNBackgroundTaskMgr.h"
 #include "platform/qtcore/services/ZNCoreMLClassModel.h"
 #include "platform/qtcore/services/ZNCoreMLClassNames.h"
@@ -34,9 +36,11 @@
 #include "platform/qtcore/services/ZNMappingService.h"
 #include "platform/qtcore/services/ZNQtNetwork.h"
 #include "platform/widgets/VemoFont.h"
+#include "platform/widgets/VemoMessageBox.h"
 #include "platform/widgets/VemoStyle.h"
 #include "platform/widgets/VemoStyleTheme.h"
 #include "platform/widgets/ZNSplashScreen.h"
+#include "platform/widgets/ZNWidgetsActiveMainWindow.h"
 #include "rawengine/core/RawkitStartup.h"
 
 #include <QtCore/QFileInfo>
@@ -52,6 +56,9 @@ namespace {
 
 constexpr int kErrFolderNotMade = 1002;
 constexpr int kErrFileNotFound = 1059;
+// Another copy of this product, or a product that may not run beside it,
+// already runs.
+constexpr int kErrAlreadyRunning = 1123;
 constexpr uint64_t kCrashSlotCount = 512;
 
 
@@ -114,6 +121,45 @@ int ELApplication::startStyling()
     QApplication::setStyle(new VemoStyle);
     QApplication::setFont(VemoFont::mainFont());
     return 0;
+}
+
+int ELApplication::startConflictResolution()
+{
+    CFArrayRef arguments = ZNProcessGetCmdLineCopy();
+    int result = 0;
+    QString inTheWay;
+    if (!ZNProcessGetSandboxed()) {
+        auto *single = new ELSingleInstance(ZNQtSysInfo::isMacPlatform());
+        delete m_singleInstance;
+        m_singleInstance = single;
+        const ELHostConfig *host = ELHostConfig::sharedInstance();
+        CFStringRef conflicting = nullptr;
+        if (host->productIsPhotoSuite())
+            conflicting = kZNProductKeyword;
+        else if (host->productIsKeyword())
+            conflicting = kZNProductExactoPhotoSuite;
+        if (single->isRunning(host->productName(), arguments, false)) {
+            inTheWay = ZNCFStringToQString(host->productName());
+        } else if (conflicting && single->isRunning(conflicting, arguments, true)) {
+            // Checked without keeping its marker, so that the other product
+            // can still start after this one.
+            inTheWay = ZNCFStringToQString(conflicting);
+        }
+        if (!inTheWay.isNull()) {
+            ZNLogEvent(kErrAlreadyRunning, __FILE__, __LINE__);
+            result = kErrAlreadyRunning;
+        }
+    }
+    if (arguments)
+        CFRelease(arguments);
+    if (result != 0) {
+        const QString message =
+            tr("%1 is already running. Please quit it to run %2.").arg(inTheWay, ELHostConfig::sharedInstance()->title());
+        const QString caption = tr("Close Other Application First");
+        ZNLogUTF8("%s", message.toUtf8().constData());
+        VemoMessageBox::critical(ZNWidgetsActiveMainWindow(), caption, message, QMessageBox::Ok);
+    }
+    return result;
 }
 
 int ELApplication::startSplashScreen()

@@ -111,6 +111,14 @@ int ELHostConfig::loadText(const QByteArray &text)
     ZNProductRef found = ZNProductGetProductByID(productId);
     if (!found)
         return -1;
+    // A configuration loaded over another starts from the defaults, so
+    // that nothing of the earlier product carries over.
+    autoUpdateAllowed = true;
+    freeEdition = false;
+    hasBrowseModule = false;
+    firstModulePluginID = pluginID(ZNNDService::kZNTYLPluginIDHome);
+    honoursConduitPsd = true;
+    pluginsEnabled = true;
     productRef = found;
     CFStringRef name = ZNProductGetName(found);
     if (name)

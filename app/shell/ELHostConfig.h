@@ -201,6 +201,9 @@ public:
     bool isSuiteOrResizeProduct() const;
     bool offersShareMenu() const;
     bool isResizeOrHushlineProduct() const;
+    // The editions built around one tool: effects, HDR, portrait, noise
+    // reduction, sky replacement, resize.
+    bool isSingleToolProduct() const;
     bool isSuiteResizeOrHushlineProduct() const;
     bool isSuiteResizeOrKeywordProduct() const;
     bool isSuiteResizeHushlineOrKeywordProduct() const;

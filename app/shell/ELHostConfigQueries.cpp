@@ -187,6 +187,7 @@ bool answers(const ELHostConfig &config, const Rule &rule)
     X(isSuiteOrResizeProduct, anyOf(S | R))                                  \
     X(offersShareMenu, anyOf(S | R))                                         \
     X(isResizeOrHushlineProduct, anyOf(N | R))                               \
+    X(isSingleToolProduct, anyOf(E | H | P | N | K | R))                     \
     X(isSuiteResizeOrHushlineProduct, anyOf(S | N | R))                      \
     X(isSuiteResizeOrKeywordProduct, anyOf(S | R | W))                       \
     X(isSuiteResizeHushlineOrKeywordProduct, anyOf(S | N | R | W))           \

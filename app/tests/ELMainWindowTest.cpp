@@ -5,6 +5,7 @@
 #include "app/mainwindow/ELMainWindow.h"
 #include "app/mainwindow/ELMainWindowUi.h"
 #include "app/modules/ELPluginMgr.h"
+#include "app/startmodule/BLCtrlr.h"
 #include "app/startmodule/ZNStandaloneEditFilmstripController.h"
 #include "files/emitter/ELEmitter.h"
 #include "platform/widgets/VemoToolButton.h"
@@ -76,6 +77,9 @@ protected:
     void SetUp() override
     {
         app = std::make_unique<QApplication>(gArgc, gArgv);
+        ELHostConfig *config = ELHostConfig::sharedInstance();
+        if (!config->loaded)
+            ASSERT_EQ(config->load(), 0);
         ASSERT_TRUE(dir.isValid());
         VemoMessageBox::setTestResponder([this](VemoMessageBoxRequest &request) {
             boxes.append(request.title + QStringLiteral(": ") + request.text);
@@ -239,7 +243,8 @@ TEST_F(MainWindow, MemoryCacheFolderFallsBackToTheDefault)
 }
 
 // Requests that arrive while the window starts up wait for the end of
-// start-up, then open in the preview and the filmstrip.
+// start-up; the photos the start module opens show in the preview and the
+// filmstrip.
 TEST_F(MainWindow, EarlyOpenRequestsWaitForStartup)
 {
     ELHostConfig *config = ELHostConfig::sharedInstance();
@@ -250,14 +255,26 @@ TEST_F(MainWindow, EarlyOpenRequestsWaitForStartup)
     image.fill(Qt::darkGreen);
     ASSERT_TRUE(image.save(photo));
 
+    // The start module without a catalog: it shows what it is given.
+    struct ShowingStartModule : BLCtrlr
+    {
+        QStringList openFiles(const QStringList &paths) override
+        {
+            gMainWindow->showOpenedPhotos(paths);
+            return paths;
+        }
+    } startModule;
+    BLCtrlr::setSharedInstance(&startModule);
+
     TestWindow &w = make();
-    w.fileOpen({photo});
+    w.fileOpenSlot({photo});
     EXPECT_TRUE(w.openedPhotos().isEmpty());
     ASSERT_EQ(w.appDidFinishLaunching(), 0);
     QElapsedTimer timer;
     timer.start();
     while (w.openedPhotos().isEmpty() && timer.elapsed() < 3000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    BLCtrlr::setSharedInstance(nullptr);
     EXPECT_EQ(w.openedPhotos(), QStringList{photo});
     EXPECT_EQ(w.ui()->mPreviewStackedWidget->currentWidget(), w.ui()->mPreviewPage);
     EXPECT_EQ(w.ui()->mPreviewNew->image().size(), QSize(120, 80));

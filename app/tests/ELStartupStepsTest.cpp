@@ -117,7 +117,11 @@ TEST_F(StartSteps, PlusRawFolderGoesToTheTrashOnlyOnce)
     const QString folder = QDir::homePath() + QStringLiteral("/+raw");
     const QString trashed =
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash/files/+raw");
+    // A "+raw" trashed earlier in this process would make the trash pick
+    // another name.
     QDir(trashed).removeRecursively();
+    QFile::remove(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                  QStringLiteral("/Trash/info/+raw.trashinfo"));
     settings->setValue("DeletePlusRAWFolderLaunch", true);
 
     ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/sub")));

@@ -12,6 +12,7 @@
 #include <vector>
 
 class QImage;
+class QJsonObject;
 class QWidget;
 
 class IBRController
@@ -43,4 +44,13 @@ public:
     virtual QWidget *ratingWidget() const = 0;
     virtual QWidget *likeDislikeWidget() const = 0;
     virtual QWidget *colorLabelButton() const = 0;
+
+    // A "/camera" request of the local server, for the tethered-shooting
+    // pane: the request's JSON object in, the answer's object out. A
+    // controller without the pane answers nothing.
+    virtual void tetheredShootingRequest(const QJsonObject &request, QJsonObject &response)
+    {
+        (void)request;
+        (void)response;
+    }
 };

@@ -1,8 +1,11 @@
 #include "browse/plugin/BRPlugin.h"
 
+#include "browse/controller/IBRController.h"
+#include "browse/plugin/BRCameraRequest.h"
 #include "platform/qtcore/ZNConfig.h"
 #include "platform/qtcore/ZNQtSysInfo.h"
 
+#include <QtCore/QJsonObject>
 #include <QtGui/QUndoStack>
 
 namespace {
@@ -68,4 +71,15 @@ int BRPlugin::storePreviewForGuid(const QString &guid, const QImage *image, cons
     Q_UNUSED(colorProfile);
     outText.clear();
     return 0;
+}
+
+int BRPlugin::handleCameraRequest(ZNHttpMessageRef request, ZNHttpMessageRef reply)
+{
+    if (!mController)
+        return 0;
+    QJsonObject body;
+    QJsonObject response;
+    if (BRCameraRequestReadBody(request, body, response) == BRCameraRequestBody::kObject)
+        mController->tetheredShootingRequest(body, response);
+    return BRCameraRequestWriteReply(reply, response);
 }

@@ -7,6 +7,8 @@
 // operation that forwards to it does nothing (or answers empty or 0)
 // without one.
 
+#include "platform/qtcore/services/types/ZNHttpMessageRef.h"
+
 #include <QtCore/QObject>
 #include <QtCore/QString>
 
@@ -26,6 +28,9 @@ public:
 
     // Null until the browse module has been started.
     IBRController *browseController() const { return mController; }
+    // The browse module's start-up hands its controller over, and null when
+    // it stops; not owned here.
+    void setBrowseController(IBRController *controller) { mController = controller; }
 
     // Whether the Help menu offers the developer entries: set when the
     // advanced option "browse"/"show_debug_menu" is on or the build is a
@@ -45,6 +50,11 @@ public:
     // browse controller nothing is stored. 0.
     int storePreviewForGuid(const QString &guid, const QImage *image, const QString &colorProfile,
                             QString &outText);
+    // A "/camera" request of the local server, answered by the controller's
+    // tethered-shooting pane with a JSON reply. Without a browse controller
+    // (editions without the browse module) the reply stays empty. 0, or the
+    // reply's write error.
+    int handleCameraRequest(ZNHttpMessageRef request, ZNHttpMessageRef reply);
 
 public slots:
     void clearUndoStack();

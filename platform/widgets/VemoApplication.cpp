@@ -4,6 +4,8 @@
 
 #include <QtGui/QFileOpenEvent>
 
+#include <utility>
+
 VemoApplication::VemoApplication(int &argc, char **argv)
     : QApplication(argc, argv)
     , mFileOpenQueue(std::make_unique<VemoFileOpenQueue>(
@@ -40,10 +42,23 @@ bool VemoApplication::event(QEvent *event)
         QString path = openEvent->file();
         if (path.isEmpty() && openEvent->url().isLocalFile())
             path = openEvent->url().toLocalFile();
-        // One event carries one path; each becomes its own request.
-        if (!path.isEmpty())
-            requestFileOpen(QStringList{path});
+        // One event carries one path. Events posted together (a second
+        // launch hands over its whole command line at once) become one
+        // request, delivered once the events already posted are handled.
+        if (!path.isEmpty()) {
+            const bool flushScheduled = !mFileOpenBatch.isEmpty();
+            mFileOpenBatch.append(path);
+            if (!flushScheduled)
+                QMetaObject::invokeMethod(this, &VemoApplication::flushFileOpenBatch, Qt::QueuedConnection);
+        }
         return true;
     }
     return QApplication::event(event);
+}
+
+void VemoApplication::flushFileOpenBatch()
+{
+    const QStringList batch = std::exchange(mFileOpenBatch, {});
+    if (!batch.isEmpty())
+        requestFileOpen(batch);
 }

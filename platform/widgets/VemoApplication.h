@@ -40,5 +40,9 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    void flushFileOpenBatch();
+
     std::unique_ptr<VemoFileOpenQueue> mFileOpenQueue;
+    // Paths of file-open events not yet handed on as one request.
+    QStringList mFileOpenBatch;
 };

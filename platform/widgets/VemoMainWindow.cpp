@@ -14,3 +14,12 @@ void VemoMainWindow::toggleFullScreen()
     mStateBeforeFullScreen = windowState() & ~Qt::WindowMinimized;
     setWindowState(mStateBeforeFullScreen | Qt::WindowFullScreen);
 }
+
+void VemoMainWindow::bringToFront()
+{
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+}

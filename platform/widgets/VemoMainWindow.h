@@ -11,6 +11,8 @@ public:
     explicit VemoMainWindow(QWidget *parent = nullptr, Qt::WindowFlags flags = {});
 
     virtual void toggleFullScreen();
+    // Restores a minimised window and brings it in front of the others.
+    void bringToFront();
 
 private:
     Qt::WindowStates mStateBeforeFullScreen;

@@ -1,0 +1,3 @@
+#include "platform/tyl/TYLPreset.h"
+
+TYLPreset::~TYLPreset() = default;

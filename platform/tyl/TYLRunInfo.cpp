@@ -1,0 +1,14 @@
+#include "platform/tyl/TYLRunInfo.h"
+
+#include "platform/tyl/TYLPreset.h"
+
+TYLRunInfo::~TYLRunInfo()
+{
+    if (mPreset)
+        mPreset->Release();
+}
+
+void TYLRunInfo::setPreset(TYLPreset *preset)
+{
+    ZNReplaceReference(mPreset, preset);
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+// What a module is run with: the photos handed to it, the personality it
+// runs, the module that follows it and the flags of the run. The module
+// manager keeps one per module and fills it before each activation.
+
+#include "platform/tyl/TYLRunInfoPhoto.h"
+
+#include <QtCore/QList>
+#include <QtCore/QString>
+
+#include <string>
+
+class TYLPreset;
+class TYLSettings;
+
+class TYLRunInfo
+{
+public:
+    TYLRunInfo() = default;
+    TYLRunInfo(const TYLRunInfo &) = delete;
+    TYLRunInfo &operator=(const TYLRunInfo &) = delete;
+    ~TYLRunInfo();
+
+    void setNextPluginID(const std::string &id) { nextPluginID = id; }
+    // Takes a reference to the preset and gives up the one held; null
+    // clears it.
+    void setPreset(TYLPreset *preset);
+    TYLPreset *preset() const { return mPreset; }
+
+    std::string personalityID;
+    // The module the manager switches to after this one; empty for none.
+    std::string nextPluginID;
+    QList<TYLRunInfoPhoto> photos;
+    QString stackPath;
+    // Not owned: the manager creates and destroys the run's settings store.
+    TYLSettings *settings = nullptr;
+    bool editSingleImage = false;
+    bool saveIntermediateFiles = false;
+    // Set while the finish buttons show for this run.
+    bool finishButtons = false;
+    // 1 a standalone run; 2 a run for an outside catalog application.
+    int runMode = 1;
+    // 1 standalone finishing; 2 finishing returns to a host.
+    int finishMode = 1;
+    // The browse module's view (0 grid ... 3 map); -1 when none was chosen.
+    int viewMode = -1;
+
+private:
+    TYLPreset *mPreset = nullptr;
+};
