@@ -3,6 +3,7 @@
 #include "app/modules/ELPluginConfig.h"
 #include "app/modules/VemoModuleButton.h"
 #include "platform/qtcore/services/ZNNDService.h"
+#include "platform/tyl/TYLPluginBase.h"
 #include "platform/tyl/TYLPluginInterface.h"
 #include "platform/tyl/TYLSettings.h"
 
@@ -45,8 +46,12 @@ ELPlugin::~ELPlugin()
         if (button && !button->parent())
             delete button.data();
     }
-    if (mOwnsInterface)
+    if (mOwnsInterface) {
         delete mInterface;
+    } else if (auto *shared = dynamic_cast<TYLPluginBase *>(mInterface)) {
+        // The module outlives this wrapper and the settings store it owns.
+        shared->forgetSettings(mSettings.get());
+    }
     // A bundle's library stays mapped: objects it made may outlive us.
     mConfig->Release();
     mConfig = nullptr;

@@ -6,7 +6,10 @@
 #include "app/settings/ELSettings.h"
 #include "app/shell/ELHostConfig.h"
 #include "app/shell/ELUtils.h"
+#include "app/startmodule/BLCtrlr.h"
 #include "app/startmodule/BLPlugin.h"
+#include "batch/hdr/BRHDRPlugin.h"
+#include "browse/plugin/BRPlugin.h"
 #include "edit/hosting/ELProxyMgr.h"
 #include "edit/module/PCPlugin.h"
 #include "platform/core/ZNLog.h"
@@ -25,6 +28,7 @@
 #include "platform/widgets/VemoMessageBox.h"
 #include "platform/widgets/VemoToolbar.h"
 #include "resize/module/RZPlugin.h"
+#include "services/home/HomePlugin.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -173,23 +177,34 @@ int ELPluginMgr::createBuiltInPlugins()
     if (!mPlugins.isEmpty())
         return 0;
     const ELHostConfig *config = ELHostConfig::sharedInstance();
-    // The browse, HDR and home modules come with their own areas; their
-    // products are not built yet.
+    if (config->hasBrowseModule) {
+        // One browse object serves the whole run; the manager only wraps it.
+        BRPlugin *browse = BRPlugin::sharedInstance();
+        browse->setHostConfig(config);
+        addBuiltInPlugin(browse, false);
+    }
     if (!config->isResizeProduct() && !config->isKeywordProduct())
         addBuiltInPlugin(new PCPlugin(config));
     if (!config->isKeywordProduct())
         addBuiltInPlugin(new RZPlugin(config));
     if (config->firstModuleID() == ZNNDService::kZNTYLPluginIDBrowseLight)
         addBuiltInPlugin(new BLPlugin);
+    if (config->isHdrProduct()) {
+        auto *hdr = new BRHDRPlugin;
+        hdr->setPhotoHandler([](const QStringList &paths) { BLCtrlr::sharedInstance()->openFiles(paths); });
+        addBuiltInPlugin(hdr);
+    }
+    if (config->productIsPhotoSuite())
+        addBuiltInPlugin(new HomePlugin);
     if (config->pluginsEnabled)
         loadPluginBundles(pluginsFolder());
     return 0;
 }
 
-ELPlugin *ELPluginMgr::addBuiltInPlugin(TYLPluginInterface *module)
+ELPlugin *ELPluginMgr::addBuiltInPlugin(TYLPluginInterface *module, bool owned)
 {
     auto *plugin = new ELPlugin;
-    plugin->setInterface(module, true);
+    plugin->setInterface(module, owned);
     plugin->initBuiltIn();
     appendPlugin(plugin);
     return plugin;

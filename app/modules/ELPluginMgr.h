@@ -111,14 +111,15 @@ public:
     // reason. Returns how many were added.
     int loadPluginBundles(const QString &folder);
 
-    // Appends a module object, which the manager then owns, and completes
-    // it as a built-in module. Returns its wrapper.
-    ELPlugin *addBuiltInPlugin(TYLPluginInterface *module);
+    // Appends a module object and completes it as a built-in module; an
+    // owned one is deleted with its wrapper, a shared one outlives it.
+    // Returns its wrapper.
+    ELPlugin *addBuiltInPlugin(TYLPluginInterface *module, bool owned = true);
     // Appends a described module; one whose id is already known replaces
     // that module in place.
     void addPlugin(const PluginInfo &info);
     // Forgets every module (the active one is deactivated first) and the
-    // host; start-up may then run again.
+    // host; start-up may then run again. The shared browse module stays.
     void clear();
     const QList<ELPlugin *> &plugins() const { return mPlugins; }
     // The modules that started and have a module button, by display name.

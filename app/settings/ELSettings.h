@@ -265,6 +265,10 @@ public:
     // stop, read back as the stop that best matches it (0 is fit).
     ZNCoreViewMode zoomStopShortcutViewMode() const;
     void setZoomStopShortcutMag(ZNCoreViewMode mode);
+    // "AutoHideToolOptionsBar2" (false): the tool options bar lies over the
+    // preview and slides away while the pointer is elsewhere.
+    bool autoHideToolOptionsBar2() const;
+    void setAutoHideToolOptionsBar2(bool autoHide);
 
     // ---- Layout: splitters and side panels, stored per layout and module.
     // The main splitter (left panel, centre, right panel) under

@@ -40,11 +40,8 @@ QMenu *BLPlugin::helpMenu() const
 
 int BLPlugin::describe(TYLPluginInfo &info)
 {
-    info.displayName = tr("Browse Light");
-    info.setPluginID(ZNNDService::kZNTYLPluginIDBrowseLight);
-    info.pluginEnvironmentType = kTYLPluginEnvironmentBrowseLight;
-    // Photos may be opened elsewhere at any time.
-    info.modal = false;
+    describeNonEditingModule(info, ZNNDService::kZNTYLPluginIDBrowseLight, tr("Browse Light"),
+                             kTYLPluginEnvironmentBrowseLight);
     info.secondFlag = true;
     return 0;
 }

@@ -6,11 +6,17 @@
 #include "app/modules/ELPlugin.h"
 #include "app/modules/ELPluginMgr.h"
 #include "app/modules/ELPluginSwitchInfo.h"
+#include "app/settings/ELSettings.h"
+#include "app/startmodule/BLCtrlr.h"
 #include "app/startmodule/BLPlugin.h"
 #include "app/tests/ELGuiAppFixture.h"
 #include "app/tests/ELSettingsFixture.h"
+#include "browse/plugin/BRPlugin.h"
 #include "edit/module/PCPlugin.h"
 #include "platform/core/ZNLog.h"
+#include "platform/qtcore/ZNPhotoLocationFactory.h"
+#include "platform/qtcore/ZNPhotoLocationUtil.h"
+#include "platform/qtcore/ZNQtPath.h"
 #include "platform/qtcore/services/ZNNDService.h"
 #include "platform/tyl/TYLHost.h"
 #include "platform/tyl/TYLPluginBase.h"
@@ -21,6 +27,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QPointer>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QKeySequence>
 #include <QtWidgets/QButtonGroup>
@@ -34,6 +41,9 @@ namespace {
 const std::string kProcess = ZNNDService::kZNTYLPluginIDProcess;
 const std::string kResize = ZNNDService::kZNTYLPluginIDResize;
 const std::string kStart = ZNNDService::kZNTYLPluginIDBrowseLight;
+const std::string kBrowse = ZNNDService::kZNTYLPluginIDBrowse;
+const std::string kHdr = ZNNDService::kZNTYLPluginIDHDR;
+const std::string kHome = ZNNDService::kZNTYLPluginIDHome;
 
 // Records what the modules and the manager ask of the main window.
 class FakeHost : public TYLHost
@@ -151,6 +161,11 @@ protected:
     void SetUp() override
     {
         ELGuiAppFixture::SetUp();
+        // The shared settings take their defaults (the start module among
+        // them) from the product configured when they are first used; made
+        // here, they are the program's own product's, whichever product a
+        // test switches to.
+        ELSettings::sharedInstance();
         manager()->clear();
         hostObject = std::make_unique<FakeHost>();
         toolbarObject = std::make_unique<VemoVToolbar>();
@@ -205,13 +220,15 @@ TEST_F(PluginMgr, EachProductBuildsItsModulesInOrder)
         int product;
         std::vector<std::string> modules;
     };
-    // The browse, HDR and home modules are not built yet; the photo suite
-    // and the keyword product wait for them.
     const Case cases[] = {
-        {18, {kProcess, kResize, kStart}},   // noise reduction
-        {20, {kResize, kStart}},             // resize: no edit module
-        {3, {kProcess, kResize, kStart}},    // effects
-        {102, {kProcess, kResize}},          // layered editor: its own first module
+        {18, {kProcess, kResize, kStart}},           // noise reduction
+        {20, {kResize, kStart}},                     // resize: no edit module
+        {3, {kProcess, kResize, kStart}},            // effects
+        {102, {kProcess, kResize}},                  // layered editor: its own first module
+        {1, {kBrowse, kProcess, kResize, kHome}},    // photo suite
+        {22, {kBrowse}},                             // keyword: neither edit nor resize
+        {16, {kProcess, kResize, kStart, kHdr}},     // HDR
+        {101, {kBrowse, kProcess, kResize}},         // browse product
     };
     for (const Case &c : cases) {
         ScopedProduct product(c.product);
@@ -274,6 +291,87 @@ TEST_F(PluginMgr, SuitePlacesEditButtonsInTheWellAndResizeButtonsInTheUtilityWel
         EXPECT_EQ(host().utilityButtons[i].index, i);
     }
     EXPECT_EQ(manager()->pluginWithID(ZNNDService::kZNTYLPluginIDRestore), manager()->pluginWithID(kResize));
+    manager()->clear();
+}
+
+// The suite's module toolbar starts with the home button, then the browse
+// button. Its browse module is the program's one browse object: the manager
+// wraps it without owning it, so it outlives clear() (which deactivates it
+// and makes it forget the wrapper's settings store) and the next set of
+// modules wraps it again.
+TEST_F(PluginMgr, SuiteWrapsTheSharedBrowseModuleWithoutOwningIt)
+{
+    ScopedProduct suite(1);
+    ASSERT_EQ(suite.result, 0);
+    ASSERT_EQ(manager()->initialize(), 0);
+    ASSERT_EQ(manager()->createBuiltInPlugins(), 0);
+    ASSERT_EQ(manager()->startupPlugins(&host(), &toolbar()), 0);
+    const QList<QAbstractButton *> buttons = toolbar().buttons();
+    ASSERT_GE(buttons.size(), 2);
+    EXPECT_EQ(buttons[0]->text(), "Home");
+    EXPECT_EQ(buttons[1]->text(), "Browse");
+    EXPECT_EQ(manager()->browseModuleButton(), buttons[1]);
+
+    QPointer<BRPlugin> browse = BRPlugin::sharedInstance();
+    ASSERT_EQ(manager()->pluginWithID(kBrowse)->pluginInterface(), browse.data());
+    ASSERT_EQ(manager()->activatePlugin(kBrowse), 0);
+    EXPECT_TRUE(browse->isActive());
+    EXPECT_FALSE(manager()->activePluginIsModal()) << "photos may be opened over the browse module";
+    const int activations = browse->activationCount();
+
+    manager()->clear();
+    ASSERT_FALSE(browse.isNull());
+    EXPECT_FALSE(browse->isActive());
+    EXPECT_EQ(browse->settings(), nullptr);
+    ASSERT_EQ(manager()->createBuiltInPlugins(), 0);
+    ASSERT_EQ(manager()->startupPlugins(&host(), &toolbar()), 0);
+    EXPECT_EQ(manager()->pluginWithID(kBrowse)->pluginInterface(), browse.data());
+    ASSERT_EQ(manager()->activatePlugin(kBrowse), 0);
+    EXPECT_EQ(browse->activationCount(), activations + 1);
+    manager()->clear();
+}
+
+// The HDR module takes the photos of a switch although it does not say it
+// takes photos, and hands their paths to the start module once the switch
+// has completed.
+TEST_F(PluginMgr, HdrModuleHandsItsPhotosToTheStartModuleAfterTheSwitch)
+{
+    ScopedProduct hdr(16);
+    ASSERT_EQ(hdr.result, 0);
+    QTemporaryDir dir;
+    const QString photo = dir.filePath(QStringLiteral("bracket.jpg"));
+    QFile file(photo);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    ZNPhotoLocation *location = nullptr;
+    ASSERT_EQ(ZNPhotoLocationFactory::initialize(ZNQtPath(photo, false), location), 0);
+
+    struct RecordingStartModule : BLCtrlr
+    {
+        QStringList openFiles(const QStringList &paths) override
+        {
+            opened.append(paths);
+            return paths;
+        }
+        QList<QStringList> opened;
+    } startModule;
+    BLCtrlr::setSharedInstance(&startModule);
+
+    ASSERT_EQ(manager()->initialize(), 0);
+    ASSERT_EQ(manager()->createBuiltInPlugins(), 0);
+    ASSERT_EQ(startUp(), 0);
+    ELPlugin *module = manager()->pluginWithID(kHdr);
+    ASSERT_NE(module, nullptr);
+    EXPECT_FALSE(module->hasModuleButtons());
+    ELPluginSwitchInfo request(kHdr);
+    request.addPhoto(location, true, false);
+    ZNPhotoLocationUtil::Release(location);
+    EXPECT_EQ(manager()->switchToPlugin(request), 0);
+    EXPECT_EQ(manager()->activePluginID(), kHdr);
+    EXPECT_TRUE(startModule.opened.isEmpty()) << "not while the switch runs";
+    QCoreApplication::sendPostedEvents();
+    BLCtrlr::setSharedInstance(nullptr);
+    EXPECT_EQ(startModule.opened, QList<QStringList>{QStringList{photo}});
     manager()->clear();
 }
 

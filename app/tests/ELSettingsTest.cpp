@@ -581,6 +581,7 @@ TEST_F(SettingsStore, MainWindowValues)
     EXPECT_EQ(s->lastQVBGridSetting(), 7);
     EXPECT_EQ(s->previewQuality(), 1);
     EXPECT_TRUE(s->showLargeToolTips());
+    EXPECT_FALSE(s->autoHideToolOptionsBar2());
     EXPECT_FALSE(s->hasPreviewBackgroundColor());
 
     s->setPreviewBackgroundColor(QColor(10, 20, 30));

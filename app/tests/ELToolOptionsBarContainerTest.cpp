@@ -4,10 +4,12 @@
 #include "app/settings/ELSettings.h"
 #include "app/tests/ELGuiAppFixture.h"
 #include "app/widgets/ELToolOptionsBarContainer.h"
+#include "platform/widgets/VemoFrame.h"
+#include "platform/widgets/VemoSlideAnimation.h"
 #include "platform/widgets/VemoStackedWidget.h"
 #include "platform/widgets/ZNCoreView.h"
 
-#include <QtCore/QPropertyAnimation>
+#include <QtCore/QElapsedTimer>
 #include <QtGui/QEnterEvent>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QFrame>
@@ -17,7 +19,9 @@
 
 namespace {
 
-const char *const kAutoHideKey = "AutoHideToolOptionsBar2";
+// Short enough to keep the tests quick, long enough that a test can act
+// before it runs out.
+constexpr int kTestHideDelayMs = 150;
 
 // Counts the mouse presses that reach a widget.
 class PressCounter : public QObject
@@ -52,7 +56,7 @@ protected:
         ELGuiAppFixture::SetUp();
         settings = ELSettings::sharedInstance();
         ASSERT_NE(settings, nullptr);
-        savedAutoHide = settings->value(kAutoHideKey);
+        savedAutoHide = settings->autoHideToolOptionsBar2();
         setAutoHideSetting(false);
 
         window = std::make_unique<QWidget>();
@@ -65,16 +69,17 @@ protected:
         view = new ZNCoreView(page);
         pageLayout->addWidget(view);
         container = new TestContainer;
+        container->setHideDelay(kTestHideDelayMs);
     }
     void TearDown() override
     {
         window.reset();
         delete container.data();
-        settings->setValue(kAutoHideKey, savedAutoHide);
+        settings->setAutoHideToolOptionsBar2(savedAutoHide);
         ELGuiAppFixture::TearDown();
     }
 
-    void setAutoHideSetting(bool on) { settings->setValue(kAutoHideKey, on); }
+    void setAutoHideSetting(bool on) { settings->setAutoHideToolOptionsBar2(on); }
 
     // Attaches and shows the window with the edit page current.
     void attachAndShowEditPage()
@@ -95,17 +100,17 @@ protected:
         return container->parentWidget() == page && pageLayout->indexOf(container) == 0 &&
                pageLayout->indexOf(view) == 1;
     }
-    bool hud() const { return container->barFrame()->property("hudOverlay").toBool(); }
+    bool hud() const { return container->barFrame()->hudOverlay(); }
     QPoint barPos() const { return container->barFrame()->pos(); }
     // Where a running slide ends, taken there at once: animations of this
     // process may not tick once an earlier test's application object went
     // with one still running.
     QPoint slideEnd() const
     {
-        auto *slide = container->findChild<QPropertyAnimation *>();
-        if (slide && slide->state() == QAbstractAnimation::Running) {
+        auto *slide = container->findChild<VemoSlideAnimation *>();
+        if (slide && slide->isSliding()) {
             EXPECT_EQ(slide->duration(), 150);
-            slide->setCurrentTime(slide->duration());
+            slide->finish();
         }
         return barPos();
     }
@@ -135,7 +140,7 @@ protected:
     }
 
     ELSettings *settings = nullptr;
-    QVariant savedAutoHide;
+    bool savedAutoHide = false;
     std::unique_ptr<QWidget> window;
     QWidget *page = nullptr;
     QVBoxLayout *pageLayout = nullptr;
@@ -174,7 +179,7 @@ TEST_F(ToolOptionsBar, SwitchingAutoHideMovesTheContainerAndStoresTheSetting)
     container->setAutoHide(true);
     EXPECT_TRUE(isOverlay());
     EXPECT_TRUE(hud());
-    EXPECT_TRUE(settings->value(kAutoHideKey).toBool());
+    EXPECT_TRUE(settings->autoHideToolOptionsBar2());
     EXPECT_TRUE(container->isAutoHideActive());
     EXPECT_FALSE(container->isBarAtShownPosition());
     EXPECT_EQ(slideEnd(), QPoint(0, -36));
@@ -182,7 +187,7 @@ TEST_F(ToolOptionsBar, SwitchingAutoHideMovesTheContainerAndStoresTheSetting)
     container->setAutoHide(false);
     EXPECT_TRUE(isDockedAbove());
     EXPECT_FALSE(hud());
-    EXPECT_FALSE(settings->value(kAutoHideKey).toBool());
+    EXPECT_FALSE(settings->autoHideToolOptionsBar2());
     EXPECT_TRUE(container->isBarAtShownPosition());
     EXPECT_EQ(slideEnd(), QPoint(0, 0));
 
@@ -272,32 +277,37 @@ TEST_F(ToolOptionsBar, PageStacksAreDistinctAndSitInTheirPages)
 
 TEST_F(ToolOptionsBar, PointerSlidesTheBarInAndTheTimerSlidesItOut)
 {
+    EXPECT_EQ(ELToolOptionsBarContainer().hideDelay(), 2000) << "the program's delay";
     setAutoHideSetting(true);
     attachAndShowEditPage();
     ASSERT_TRUE(isOverlay());
     EXPECT_FALSE(container->isBarAtShownPosition());
-
-    QList<bool> inToolbar;
-    int left = 0;
-    QObject::connect(container, &ELToolOptionsBarContainer::inToolbarChanged,
-                     [&](bool in) { inToolbar.append(in); });
-    QObject::connect(container, &ELToolOptionsBarContainer::toolbarLeft, [&] { ++left; });
+    ASSERT_FALSE(view->hasMouseTracking());
 
     enterBar();
     EXPECT_TRUE(container->isBarAtShownPosition());
     EXPECT_EQ(slideEnd(), QPoint(0, 0));
+    EXPECT_TRUE(view->isToolbarActive());
+    EXPECT_TRUE(view->isInToolbar());
 
-    // Down into the photo: still tracked through the view's moves.
+    // Down into the photo: off the strip, but still tracked through the
+    // view's moves, which need mouse tracking.
     leaveBarTo(view->mapToGlobal(QPoint(50, 200)));
-    EXPECT_EQ(left, 0);
+    EXPECT_FALSE(view->isInToolbar());
+    EXPECT_TRUE(view->isToolbarActive());
+    EXPECT_TRUE(view->hasMouseTracking());
+    QElapsedTimer sinceLeft;
+    sinceLeft.start();
     moveInView(QPoint(50, 200));
-    EXPECT_EQ(left, 1);
+    EXPECT_FALSE(view->isToolbarActive());
+    EXPECT_FALSE(view->hasMouseTracking()) << "the view's own setting comes back";
     EXPECT_TRUE(container->isBarAtShownPosition());
 
-    // The bar goes two seconds after the pointer left.
+    // The bar goes once the delay after the final leave is over (timers
+    // may fire a little early).
     EXPECT_TRUE(waitFor([&] { return !container->isBarAtShownPosition(); }, 3000));
+    EXPECT_GE(sinceLeft.elapsed(), kTestHideDelayMs * 9 / 10);
     EXPECT_EQ(slideEnd(), QPoint(0, -36));
-    EXPECT_EQ(inToolbar, (QList<bool>{true, false}));
 }
 
 TEST_F(ToolOptionsBar, PointerBackOverTheStripKeepsTheBar)
@@ -306,21 +316,26 @@ TEST_F(ToolOptionsBar, PointerBackOverTheStripKeepsTheBar)
     attachAndShowEditPage();
     enterBar();
     leaveBarTo(container->mapToGlobal(QPoint(container->width() + 5, 10)));
+    EXPECT_FALSE(view->isToolbarActive());
 
-    // Back before the timer fires: entering stops it.
+    // Back before the timer fires: entering stops it. Then down onto the
+    // photo, where the pointer rests: no final leave yet, so the bar stays.
+    enterBar();
+    leaveBarTo(view->mapToGlobal(QPoint(50, 200)));
+    EXPECT_FALSE(waitFor([&] { return !container->isBarAtShownPosition(); }, 2 * kTestHideDelayMs));
+
+    // Up again onto the strip.
     enterBar();
     pointTo(container->mapToGlobal(QPoint(20, 20)));
-    EXPECT_FALSE(waitFor([&] { return !container->isBarAtShownPosition(); }, 2500));
 
     // A timer firing while the pointer is over the strip leaves the bar.
     container->onTimeOut();
     EXPECT_TRUE(container->isBarAtShownPosition());
+    EXPECT_TRUE(view->isToolbarActive());
 
     // A move in the view that is still inside the strip is no leave.
-    int left = 0;
-    QObject::connect(container, &ELToolOptionsBarContainer::toolbarLeft, [&] { ++left; });
     moveInView(view->mapFromGlobal(container->mapToGlobal(QPoint(30, 10))));
-    EXPECT_EQ(left, 0);
+    EXPECT_TRUE(view->isToolbarActive());
 }
 
 TEST_F(ToolOptionsBar, LeavingSidewaysOrUpIsFinalButDownIsNot)
@@ -340,15 +355,13 @@ TEST_F(ToolOptionsBar, LeavingSidewaysOrUpIsFinalButDownIsNot)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        int left = 0;
-        auto connection =
-            QObject::connect(container, &ELToolOptionsBarContainer::toolbarLeft, [&] { ++left; });
         enterBar();
         leaveBarTo(container->mapToGlobal(c.offset));
-        EXPECT_EQ(left, c.final ? 1 : 0);
-        QObject::disconnect(connection);
+        EXPECT_EQ(view->isToolbarActive(), !c.final);
+        EXPECT_FALSE(view->isInToolbar());
         // Out of the strip for good before the next case.
         moveInView(QPoint(5, 300));
+        EXPECT_FALSE(view->isToolbarActive());
     }
 }
 

@@ -1,20 +1,19 @@
 #include "app/widgets/ELToolOptionsBarContainer.h"
 
 #include "app/settings/ELSettings.h"
+#include "platform/widgets/VemoFrame.h"
+#include "platform/widgets/VemoSlideAnimation.h"
 #include "platform/widgets/VemoStackedWidget.h"
-#include "platform/widgets/VemoStyleTheme.h"
+#include "platform/widgets/ZNCoreView.h"
 
-#include <QtCore/QPropertyAnimation>
 #include <QtGui/QCursor>
 #include <QtGui/QEnterEvent>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QBoxLayout>
-#include <QtWidgets/QFrame>
 #include <QtWidgets/QStackedLayout>
 
 namespace {
 
-const char *const kAutoHideKey = "AutoHideToolOptionsBar2";
 const QPoint kShownPos(0, 0);
 const QPoint kHiddenPos(0, -ELToolOptionsBarContainer::kBarHeight);
 
@@ -33,8 +32,7 @@ ELToolOptionsBarContainer::ELToolOptionsBarContainer(QWidget *parent)
     buildForm();
     setFixedHeight(kBarHeight);
 
-    mSlide = new QPropertyAnimation(mContents, "pos", this);
-    mSlide->setDuration(kSlideMs);
+    mSlide = new VemoSlideAnimation(mContents, kSlideMs, this);
     mHideTimer.setSingleShot(true);
     mHideTimer.setInterval(kHideDelayMs);
     connect(&mHideTimer, &QTimer::timeout, this, &ELToolOptionsBarContainer::onTimeOut);
@@ -42,7 +40,7 @@ ELToolOptionsBarContainer::ELToolOptionsBarContainer(QWidget *parent)
     // The bar-shown flag stays false either way: the first enter or page
     // change settles it.
     mContents->setFixedHeight(kBarHeight);
-    mContents->move(isAutoHideActive() ? kHiddenPos : kShownPos);
+    mSlide->place(isAutoHideActive() ? kHiddenPos : kShownPos);
     mContents->installEventFilter(this);
 }
 
@@ -61,13 +59,12 @@ void ELToolOptionsBarContainer::buildForm()
 
     // Not in a layout: the container places the frame itself, above its own
     // top edge while the bar is hidden.
-    mContents = new QFrame(this);
+    mContents = new VemoFrame(this);
     mContents->setObjectName(QStringLiteral("mContents"));
     mContents->setGeometry(0, 100, 98, 20);
     mContents->setMaximumSize(16777215, 100);
     mContents->setFrameShape(QFrame::Panel);
-    mContents->setAutoFillBackground(true);
-    setHudOverlay(true);
+    mContents->setHudOverlay(true);
     auto *verticalLayout_2 = new QVBoxLayout(mContents);
     verticalLayout_2->setObjectName(QStringLiteral("verticalLayout_2"));
     verticalLayout_2->setContentsMargins(0, 0, 0, 0);
@@ -134,7 +131,7 @@ ELToolOptionsBarContainer::Page ELToolOptionsBarContainer::currentPage() const
 bool ELToolOptionsBarContainer::autoHideSetting()
 {
     ELSettings *settings = ELSettings::sharedInstance();
-    return settings && settings->value(kAutoHideKey, false).toBool();
+    return settings && settings->autoHideToolOptionsBar2();
 }
 
 bool ELToolOptionsBarContainer::isAutoHideActive() const
@@ -142,7 +139,7 @@ bool ELToolOptionsBarContainer::isAutoHideActive() const
     return !mDocked && autoHideSetting();
 }
 
-void ELToolOptionsBarContainer::attachToCoreView(QWidget *view)
+void ELToolOptionsBarContainer::attachToCoreView(ZNCoreView *view)
 {
     mCoreView = view;
     mViewLayout = nullptr;
@@ -176,19 +173,10 @@ void ELToolOptionsBarContainer::applyAutoHide(bool autoHide)
             mViewLayout->removeWidget(this);
         mParentLayout->insertWidget(0, this);
     }
-    setHudOverlay(autoHide);
+    // Over the photo the bar is a translucent panel; docked it takes the
+    // window's look.
+    mContents->setHudOverlay(autoHide);
     updateVisibility(autoHide);
-}
-
-void ELToolOptionsBarContainer::setHudOverlay(bool on)
-{
-    // Over the photo the bar is a translucent dark panel; docked it takes
-    // the panes' colour.
-    mContents->setProperty("hudOverlay", on);
-    QPalette palette = mContents->palette();
-    const QColor background = on ? QColor(0, 0, 0, 160) : VemoStyleTheme::instance().paneBackgroundColor();
-    palette.setColor(QPalette::Window, background);
-    mContents->setPalette(palette);
 }
 
 void ELToolOptionsBarContainer::updateVisibility(bool autoHide)
@@ -212,17 +200,15 @@ void ELToolOptionsBarContainer::showBarNow()
 {
     if (mBarShown)
         return;
-    mSlide->stop();
     mContents->setVisible(true);
-    mContents->move(kShownPos);
+    mSlide->place(kShownPos);
     mBarShown = true;
 }
 
 void ELToolOptionsBarContainer::hideBarNow()
 {
-    mSlide->stop();
     mContents->setVisible(false);
-    mContents->move(kHiddenPos);
+    mSlide->place(kHiddenPos);
     mBarShown = false;
 }
 
@@ -231,10 +217,7 @@ void ELToolOptionsBarContainer::slideIn()
     if (mBarShown)
         return;
     mContents->setVisible(true);
-    mSlide->stop();
-    mSlide->setStartValue(kHiddenPos);
-    mSlide->setEndValue(kShownPos);
-    mSlide->start();
+    mSlide->slideTo(kShownPos);
     mBarShown = true;
 }
 
@@ -244,10 +227,7 @@ void ELToolOptionsBarContainer::slideOut()
         return;
     // The frame stays visible, just above the container's edge, so that
     // sliding in again needs no show.
-    mSlide->stop();
-    mSlide->setStartValue(kShownPos);
-    mSlide->setEndValue(kHiddenPos);
-    mSlide->start();
+    mSlide->slideTo(kHiddenPos);
     mBarShown = false;
 }
 
@@ -274,7 +254,7 @@ void ELToolOptionsBarContainer::setAutoHide(bool on)
     if (on == autoHideSetting())
         return;
     if (ELSettings *settings = ELSettings::sharedInstance())
-        settings->setValue(kAutoHideKey, on);
+        settings->setAutoHideToolOptionsBar2(on);
     applyAutoHide(on);
     if (on)
         slideOut();
@@ -326,19 +306,31 @@ QRect ELToolOptionsBarContainer::globalRect() const
 
 void ELToolOptionsBarContainer::trackCoreViewMouse(bool on)
 {
-    // The view's mouse moves reach the container through an event filter;
-    // the view needs mouse tracking for moves without a button held.
-    if (on == mTrackingView || !mCoreView)
-        return;
-    mTrackingView = on;
+    // Moves without a button held reach the view only with mouse tracking
+    // on; the view's own setting is given back when tracking ends.
     if (on) {
+        if (mMouseConnection || !mCoreView)
+            return;
         mViewHadMouseTracking = mCoreView->hasMouseTracking();
         mCoreView->setMouseTracking(true);
-        mCoreView->installEventFilter(this);
-    } else {
-        mCoreView->removeEventFilter(this);
-        mCoreView->setMouseTracking(mViewHadMouseTracking);
+        mMouseConnection =
+            connect(mCoreView.data(), &ZNCoreView::mouseMove, this, &ELToolOptionsBarContainer::onMouseMoveCoreView);
+    } else if (mMouseConnection) {
+        disconnect(mMouseConnection);
+        mMouseConnection = {};
+        if (mCoreView)
+            mCoreView->setMouseTracking(mViewHadMouseTracking);
     }
+}
+
+void ELToolOptionsBarContainer::setHideDelay(int ms)
+{
+    mHideTimer.setInterval(ms);
+}
+
+int ELToolOptionsBarContainer::hideDelay() const
+{
+    return mHideTimer.interval();
 }
 
 void ELToolOptionsBarContainer::enterEvent(QEnterEvent *event)
@@ -352,10 +344,12 @@ void ELToolOptionsBarContainer::enterEvent(QEnterEvent *event)
         slideIn();
     setCursor(Qt::ArrowCursor);
     trackCoreViewMouse(true);
-    emit toolbarEntered();
+    if (mCoreView)
+        mCoreView->enterToolbar();
     if (autoHide)
         mHideTimer.stop();
-    emit inToolbarChanged(true);
+    if (mCoreView)
+        mCoreView->setInToolbar(true);
 }
 
 void ELToolOptionsBarContainer::leaveEvent(QEvent *event)
@@ -370,7 +364,8 @@ void ELToolOptionsBarContainer::leaveEvent(QEvent *event)
     const QRect rect = globalRect();
     if (pointer.x() >= rect.left() + rect.width() || pointer.x() < rect.left() || pointer.y() < rect.top())
         pointerLeftForGood();
-    emit inToolbarChanged(false);
+    if (mCoreView)
+        mCoreView->setInToolbar(false);
     mPointerInside = false;
 }
 
@@ -379,12 +374,13 @@ void ELToolOptionsBarContainer::pointerLeftForGood()
     if (isAutoHideActive())
         mHideTimer.start();
     trackCoreViewMouse(false);
-    emit toolbarLeft();
+    if (mCoreView)
+        mCoreView->leaveToolbar();
 }
 
 void ELToolOptionsBarContainer::onMouseMoveCoreView(QMouseEvent *event)
 {
-    if (!mCoreView)
+    if (!mCoreView || !event)
         return;
     const QPoint global = mCoreView->mapToGlobal(event->position().toPoint());
     if (globalRect().contains(global))
@@ -399,7 +395,8 @@ void ELToolOptionsBarContainer::onTimeOut()
         return;
     slideOut();
     trackCoreViewMouse(false);
-    emit toolbarLeft();
+    if (mCoreView)
+        mCoreView->leaveToolbar();
 }
 
 void ELToolOptionsBarContainer::resizeEvent(QResizeEvent *event)
@@ -413,7 +410,5 @@ bool ELToolOptionsBarContainer::eventFilter(QObject *watched, QEvent *event)
     // A click on the bar's background must not reach the photo below.
     if (watched == mContents)
         return event->type() == QEvent::MouseButtonPress;
-    if (watched == mCoreView && event->type() == QEvent::MouseMove)
-        onMouseMoveCoreView(static_cast<QMouseEvent *>(event));
-    return false;
+    return QWidget::eventFilter(watched, event);
 }

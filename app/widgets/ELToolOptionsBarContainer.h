@@ -15,17 +15,24 @@
 // Auto-hide is the user's setting "AutoHideToolOptionsBar2", read each
 // time; a module can dock the container whatever the setting says.
 //
+// While the pointer is on the bar the preview view is told so
+// (ZNCoreView::enterToolbar / leaveToolbar / setInToolbar), so that its
+// tools do not act as if the pointer were over the photo.
+//
 // The browse page never shows the container. GUI thread only.
 
+#include "platform/widgets/ZNCoreView.h"
+
+#include <QtCore/QMetaObject>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtWidgets/QWidget>
 
-class QFrame;
 class QMouseEvent;
-class QPropertyAnimation;
 class QStackedLayout;
 class QVBoxLayout;
+class VemoFrame;
+class VemoSlideAnimation;
 class VemoStackedWidget;
 
 class ELToolOptionsBarContainer : public QWidget
@@ -48,8 +55,8 @@ public:
     // setting. A view without a layout of its own is given a stacked layout
     // that stacks its children over it, so that the overlay placement has
     // somewhere to go.
-    void attachToCoreView(QWidget *view);
-    QWidget *coreView() const { return mCoreView; }
+    void attachToCoreView(ZNCoreView *view);
+    ZNCoreView *coreView() const { return mCoreView; }
 
     // The page stacks handed to the tool view controllers.
     VemoStackedWidget *nestedToolsStack(Page page) const;
@@ -69,17 +76,15 @@ public:
     void setDocked(bool docked);
     bool isDocked() const { return mDocked; }
 
-    // The bar frame, and whether it stands at its shown position.
-    QFrame *barFrame() const { return mContents; }
+    // The bar frame, and whether it stands (or is sliding to stand) at its
+    // shown position.
+    VemoFrame *barFrame() const { return mContents; }
     bool isBarAtShownPosition() const { return mBarShown; }
 
-signals:
-    // The pointer came onto the bar, or finally went away from it and from
-    // the view below (the view stops treating it as over the photo).
-    void toolbarEntered();
-    void toolbarLeft();
-    // Between an enter and a leave of the strip itself.
-    void inToolbarChanged(bool inToolbar);
+    // How long the bar stays after the pointer left it; kHideDelayMs unless
+    // a test shortens it.
+    void setHideDelay(int ms);
+    int hideDelay() const;
 
 public slots:
     void onMouseMoveCoreView(QMouseEvent *event);
@@ -97,7 +102,6 @@ private:
     void buildForm();
     static bool autoHideSetting();
     void applyAutoHide(bool autoHide);
-    void setHudOverlay(bool on);
     // Hidden on the browse page; else per auto-hide and the bar-wanted flag.
     void updateVisibility(bool autoHide);
     void showBarNow();
@@ -105,29 +109,31 @@ private:
     void slideIn();
     void slideOut();
     void trackCoreViewMouse(bool on);
+    // Out of the strip for good: the hide timer under auto-hide, tracking
+    // off, the view told.
     void pointerLeftForGood();
     QRect globalRect() const;
     void setShownIfPlaced(bool shown);
     void showToolPage(Page page);
 
-    QFrame *mContents = nullptr;
+    VemoFrame *mContents = nullptr;
     VemoStackedWidget *mPages = nullptr;
     VemoStackedWidget *mNestedTools[3] = {};
     VemoStackedWidget *mToolOptions[3] = {};
 
-    QPointer<QWidget> mCoreView;
+    QPointer<ZNCoreView> mCoreView;
     QPointer<QStackedLayout> mViewLayout;
     QPointer<QWidget> mViewParent;
     QPointer<QVBoxLayout> mParentLayout;
 
-    QPropertyAnimation *mSlide = nullptr;
+    VemoSlideAnimation *mSlide = nullptr;
     QTimer mHideTimer;
     bool mBarShown = false;
     bool mDocked = false;
     bool mBarWanted = true;
     bool mPointerInside = false;
-    // While the pointer is tracked through the view's mouse moves; the
+    // Live while the pointer is tracked through the view's mouse moves; the
     // view's own mouse-tracking state is given back afterwards.
-    bool mTrackingView = false;
+    QMetaObject::Connection mMouseConnection;
     bool mViewHadMouseTracking = false;
 };

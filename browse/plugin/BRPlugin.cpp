@@ -2,8 +2,13 @@
 
 #include "browse/controller/IBRController.h"
 #include "browse/plugin/BRCameraRequest.h"
+#include "platform/core/ZNProduct.h"
+#include "platform/corefoundation/CFQtBridge.h"
+#include "platform/qtcore/IZNHostConfig.h"
 #include "platform/qtcore/ZNConfig.h"
 #include "platform/qtcore/ZNQtSysInfo.h"
+#include "platform/qtcore/services/ZNNDService.h"
+#include "platform/tyl/TYLPluginInfo.h"
 
 #include <QtCore/QJsonObject>
 #include <QtGui/QUndoStack>
@@ -23,6 +28,7 @@ BRPlugin *BRPlugin::sharedInstance()
 BRPlugin::BRPlugin()
     : mUndoStack(new QUndoStack(this))
 {
+    setObjectName(QStringLiteral("BRPlugin"));
     mUndoStack->setUndoLimit(1);
     ZNConfig *config = ZNConfig::sharedInstance();
     config->registerCallback(kBrowseGroup, [this](ZNConfig *changed) { applyConfig(changed); });
@@ -35,6 +41,28 @@ BRPlugin::BRPlugin()
 }
 
 BRPlugin::~BRPlugin() = default;
+
+int BRPlugin::describe(TYLPluginInfo &info)
+{
+    describeNonEditingModule(info, ZNNDService::kZNTYLPluginIDBrowse, ZNCFStringToQString(kZNProductBrowse),
+                             kTYLPluginEnvironmentLayers);
+    info.buttonName = tr("Browse");
+    info.keySequence = QStringLiteral("Ctrl+Alt+B");
+    info.doneText = tr("Done");
+    info.doneToolTip = tr("Save the photo");
+    info.cancelText = tr("Close");
+    info.cancelToolTip = tr("Close the photo");
+    if (mHostConfig && !mHostConfig->productIsResize() && !mHostConfig->productIsKeyword())
+        describePhotoCommands(info);
+    return 0;
+}
+
+int BRPlugin::deactivate(TYLRunInfo &runInfo, ELPluginDeactivateInfo &info)
+{
+    const int result = TYLPluginBase::deactivate(runInfo, info);
+    clearUndoStack();
+    return result;
+}
 
 void BRPlugin::applyConfig(ZNConfig *config)
 {

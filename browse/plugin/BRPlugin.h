@@ -2,29 +2,44 @@
 
 // The browse module as the module manager and the rest of the program see
 // it: one object per process, made on first use whether or not the edition
-// builds the browse module. It owns the browse undo stack; the browse
+// builds the browse module, and never destroyed (the module manager wraps
+// it without owning it). It owns the browse undo stack; the browse
 // controller exists only once the module has been started, and every
 // operation that forwards to it does nothing (or answers empty or 0)
 // without one.
 
 #include "platform/qtcore/services/types/ZNHttpMessageRef.h"
+#include "platform/tyl/TYLPluginBase.h"
 
-#include <QtCore/QObject>
 #include <QtCore/QString>
 
 class IBRController;
+class IZNHostConfig;
 class QImage;
 class QUndoCommand;
 class QUndoStack;
 class ZNConfig;
 
-class BRPlugin : public QObject
+class BRPlugin : public TYLPluginBase
 {
     Q_OBJECT
 
 public:
     // GUI thread only; no lock.
     static BRPlugin *sharedInstance();
+
+    // The product set the module describes itself for; the module manager
+    // sets it before it wraps the module. Without one the module offers no
+    // photo-settings commands.
+    void setHostConfig(const IZNHostConfig *hostConfig) { mHostConfig = hostConfig; }
+
+    // The module: the browse id and button; the photo-settings commands
+    // when the edition edits photos (neither the resize nor the keyword
+    // product).
+    int describe(TYLPluginInfo &info) override;
+    // Leaving the module empties its undo stack: its commands act on the
+    // grid, which the next module does not show.
+    int deactivate(TYLRunInfo &runInfo, ELPluginDeactivateInfo &info) override;
 
     // Null until the browse module has been started.
     IBRController *browseController() const { return mController; }
@@ -68,6 +83,7 @@ private:
 
     QUndoStack *mUndoStack = nullptr;
     IBRController *mController = nullptr;
+    const IZNHostConfig *mHostConfig = nullptr;
     bool mDebugMenuEnabled = false;
     bool mGeneralLogging = false;
 };

@@ -4,6 +4,8 @@
 #include "browse/utils/BRBrowserTheme.h"
 #include "browse/utils/BRUtils.h"
 #include "browse/views/BRDetailViewCache.h"
+#include "platform/tyl/ELPluginDeactivateInfo.h"
+#include "platform/tyl/TYLRunInfo.h"
 #include "platform/tyl/ZNBookmark.h"
 
 #include <QtCore/QSize>
@@ -93,6 +95,19 @@ TEST(BRPlugin, UndoStackKeepsOneCommand)
     EXPECT_EQ(plugin->undoStack()->count(), 1);
     EXPECT_EQ(plugin->undoStack()->undoText(), QStringLiteral("second"));
     plugin->clearUndoStack();
+}
+
+// Its commands act on the grid: leaving the module drops them.
+TEST(BRPlugin, LeavingTheModuleEmptiesItsUndoStack)
+{
+    BRPlugin *plugin = BRPlugin::sharedInstance();
+    TYLRunInfo run;
+    ELPluginDeactivateInfo info;
+    ASSERT_EQ(plugin->activate(run), 0);
+    plugin->pushUndoCommand(new QUndoCommand(QStringLiteral("rating")));
+    ASSERT_EQ(plugin->deactivate(run, info), 0);
+    EXPECT_FALSE(plugin->isActive());
+    EXPECT_EQ(plugin->undoStack()->count(), 0);
 }
 
 TEST(BRUtils, DefaultThemeFollowsTheGridCellStyle)

@@ -38,7 +38,6 @@ int IZNPlugin::activate(TYLRunInfo &runInfo)
 {
     const int result = TYLPluginBase::activate(runInfo);
     mPersonalityID = runInfo.personalityID;
-    ++mActivations;
     return result;
 }
 

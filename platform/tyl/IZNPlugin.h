@@ -1,10 +1,9 @@
 #pragma once
 
 // The shared base of the editing modules (the edit module and the resize
-// module): a TYLPluginBase that follows the personality it runs, counts its
-// activations and answers the queries both modules share. The modules'
-// documents come with their document managers; until a module has one,
-// it has no open document.
+// module): a TYLPluginBase that follows the personality it runs and answers
+// the queries both modules share. The modules' documents come with their
+// document managers; until a module has one, it has no open document.
 
 #include "platform/corefoundation/CFBase.h"
 #include "platform/tyl/TYLPluginBase.h"
@@ -23,7 +22,6 @@ public:
     // The personality of the last activation or personality switch; empty
     // before the first.
     const std::string &personalityID() const { return mPersonalityID; }
-    int activationCount() const { return mActivations; }
 
     // The catalog identifier of the photo open in the module; empty when
     // none is.
@@ -43,5 +41,4 @@ public:
 
 private:
     std::string mPersonalityID;
-    int mActivations = 0;
 };

@@ -1,5 +1,7 @@
 #include "platform/tyl/TYLPluginBase.h"
 
+#include "platform/tyl/TYLPluginInfo.h"
+
 #include <QtWidgets/QWidget>
 
 TYLPluginBase::TYLPluginBase(QObject *parent)
@@ -19,6 +21,28 @@ void TYLPluginBase::setView(QWidget *view)
     mView = view;
 }
 
+void TYLPluginBase::describeNonEditingModule(TYLPluginInfo &info, const char *pluginID, const QString &displayName,
+                                             int environment)
+{
+    info.setPluginID(pluginID);
+    info.displayName = displayName;
+    info.pluginEnvironmentType = environment;
+    info.modal = false;
+}
+
+void TYLPluginBase::describePhotoCommands(TYLPluginInfo &info)
+{
+    info.showsResetAll = true;
+    info.showsSyncAll = true;
+    info.needsShutdown = true;
+}
+
+void TYLPluginBase::forgetSettings(const TYLSettings *settings)
+{
+    if (mSettings == settings)
+        mSettings = nullptr;
+}
+
 int TYLPluginBase::startup(TYLHost *host, TYLSettings *settings)
 {
     mHost = host;
@@ -30,6 +54,7 @@ int TYLPluginBase::activate(TYLRunInfo &runInfo)
 {
     Q_UNUSED(runInfo);
     mActive = true;
+    ++mActivations;
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/widgets/ZNCoreView.h"
 
+#include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 
 #include <algorithm>
@@ -142,4 +143,31 @@ void ZNCoreView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     emit viewChanged();
+}
+
+void ZNCoreView::mouseMoveEvent(QMouseEvent *event)
+{
+    emit mouseMove(event);
+    QWidget::mouseMoveEvent(event);
+}
+
+void ZNCoreView::enterToolbar()
+{
+    if (mToolbarActive)
+        return;
+    mToolbarActive = true;
+    emit toolbarActiveChanged(true);
+}
+
+void ZNCoreView::leaveToolbar()
+{
+    if (!mToolbarActive)
+        return;
+    mToolbarActive = false;
+    emit toolbarActiveChanged(false);
+}
+
+void ZNCoreView::setInToolbar(bool inToolbar)
+{
+    mInToolbar = inToolbar;
 }

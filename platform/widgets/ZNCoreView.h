@@ -4,6 +4,8 @@
 #include <QtGui/QImage>
 #include <QtWidgets/QWidget>
 
+class QMouseEvent;
+
 // The preview view: draws one image on a background colour, either fitted
 // into the view (zoom 0) or at a fixed magnification around a centre point
 // of the image. The centre is kept inside what the image allows: an image
@@ -42,13 +44,30 @@ public:
     void setSmoothScaling(bool smooth);
     bool smoothScaling() const { return mSmooth; }
 
+    // A bar laid over or beside the view tells it when the pointer comes
+    // onto the bar (enterToolbar) and when it has gone from the bar for
+    // good (leaveToolbar); in between, the pointer is the bar's, and tools
+    // drawing hover marks on the view leave them off. setInToolbar follows
+    // the pointer over the bar itself.
+    void enterToolbar();
+    void leaveToolbar();
+    bool isToolbarActive() const { return mToolbarActive; }
+    void setInToolbar(bool inToolbar);
+    bool isInToolbar() const { return mInToolbar; }
+
 signals:
     // The image, zoom, centre or size changed: the visible region may differ.
     void viewChanged();
+    // Every mouse move the view receives (moves without a button held only
+    // with mouse tracking on). The event lives for the emission only.
+    void mouseMove(QMouseEvent *event);
+    // enterToolbar and leaveToolbar, once per change.
+    void toolbarActiveChanged(bool active);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
 
 private:
     QImage mImage;
@@ -56,4 +75,6 @@ private:
     double mZoom = 0.0;
     QPointF mCenter;
     bool mSmooth = true;
+    bool mToolbarActive = false;
+    bool mInToolbar = false;
 };
