@@ -36,6 +36,7 @@
 #include "platform/qtcore/services/ZNBackgroundTaskMgr.h"
 #include "platform/qtcore/services/ZNCloudConnect.h"
 #include "platform/qtcore/services/ZNShortcutManager.h"
+#include "platform/tyl/TYLPluginInfo.h"
 #include "platform/tyl/ZNBookmarkManager.h"
 #include "platform/widgets/VemoFilmstrip.h"
 #include "platform/widgets/VemoFilterBrowser.h"
@@ -67,7 +68,6 @@ ELMainWindow *gMainWindow = nullptr;
 
 namespace {
 
-const char kLayersEnvironment[] = "layers";
 constexpr quint32 kMaskToggleRedBlack = 0x636D5242;   // 'cmRB'
 constexpr quint32 kMaskToggleSolidOverlay = 0x636D534F; // 'cmSO'
 
@@ -217,7 +217,7 @@ ELMainWindow::ELMainWindow(ZNBackgroundTaskMgr *backgroundTaskMgr, ELToolbox *to
     gMainWindow = this;
 
     if (QWidget *layers = mUi->mPluginStack->findChild<QWidget *>(QStringLiteral("mLayersPage")))
-        mEnvironmentPages.insert(QLatin1String(kLayersEnvironment), layers);
+        mEnvironmentPages.insert(environmentKey(kTYLPluginEnvironmentLayers), layers);
 
     // Preset names read the way people count ("Look 2" before "Look 10"),
     // and upper and lower case stay apart.
@@ -294,6 +294,8 @@ ELMainWindow::ELMainWindow(ZNBackgroundTaskMgr *backgroundTaskMgr, ELToolbox *to
 
 ELMainWindow::~ELMainWindow()
 {
+    // The modules must not outlive the host they were started against.
+    ELPluginMgr::sharedInstance()->clear();
     if (mBackgroundTaskMgr) {
         mBackgroundTaskMgr->setProggressWidget(nullptr);
         mBackgroundTaskMgr->setOverlayWidget(nullptr);
@@ -428,21 +430,29 @@ void ELMainWindow::connectMetadataController()
 
 void ELMainWindow::onFocusPeakingClicked()
 {
-    enableFocusPeakingMask(!mFocusPeakingEnabled);
+    setFocusPeakingEnabled(!mFocusPeakingEnabled);
 }
 
+// A module asks for the mask; it only applies to an open document.
 void ELMainWindow::enableFocusPeakingMask(bool enabled)
 {
-    mFocusPeakingEnabled = enabled;
-    QSignalBlocker block(mUi->mFocusPeakingToolButton);
-    mUi->mFocusPeakingToolButton->setChecked(enabled);
-    mUi->mFocusPeakingToolButton->setBackgroundStyle(enabled ? 2 : 1);
+    if (ELPluginMgr::sharedInstance()->activePluginHasDocument())
+        setFocusPeakingEnabled(enabled);
 }
 
 void ELMainWindow::setRightBumperVisible(bool visible)
 {
+    ELSettings *settings = ELSettings::sharedInstance();
+    if (!settings || settings->showRightBumper2026() == visible)
+        return;
+    settings->setShowRightBumper2026(visible);
+    mUi->mRightBumper->setVisible(visible);
+}
+
+void ELMainWindow::setRightBumperShown(bool shown)
+{
     if (ELSettings *settings = ELSettings::sharedInstance(); settings && settings->showRightBumper2026())
-        mUi->mRightBumper->setVisible(visible);
+        mUi->mRightBumper->setVisible(shown);
 }
 
 // The style advisor greets the user the first time its category is opened.
@@ -484,8 +494,7 @@ void ELMainWindow::onComputerWake()
 
 void ELMainWindow::onHorzSplitterMoved(int, int)
 {
-    if (ELSettings *settings = ELSettings::sharedInstance())
-        settings->setMainSplitterSizes(mUi->mHorzSplitter->sizes());
+    saveHorizontalSplitterSizes();
 }
 
 void ELMainWindow::onVertSplitterMoved(int, int)

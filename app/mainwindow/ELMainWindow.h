@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/qtcore/services/IZNShortcutManagerListener.h"
+#include "platform/tyl/TYLHost.h"
+#include "platform/tyl/TYLNavigatorCtrlr.h"
 #include "platform/widgets/VemoFilterBrowser.h"
 #include "platform/widgets/VemoMainWindow.h"
 #include "platform/widgets/VemoPresetBrowser.h"
@@ -13,6 +15,7 @@
 #include <QtCore/QStringList>
 #include <QtCore/QTimer>
 
+#include <functional>
 #include <memory>
 
 class BRCommvoVuvevidoController;
@@ -57,11 +60,16 @@ struct ZNQtServerMsg;
 class ELOpenInfo;
 class QDragEnterEvent;
 class QDropEvent;
+class QAbstractButton;
+class QLabel;
+class QToolBar;
+class QVBoxLayout;
 
 // The program's one top-level window and host of the modules: the module
 // pages, the side panels with their tool wells, the preview with its
-// footer, and the filmstrip.
-class ELMainWindow : public VemoMainWindow, public IZNShortcutManagerListener
+// footer, and the filmstrip. Modules reach it only through its host
+// interface.
+class ELMainWindow : public VemoMainWindow, public IZNShortcutManagerListener, public TYLHost
 {
     Q_OBJECT
 public:
@@ -97,10 +105,13 @@ public:
     ZNCoreViewController *viewController() const { return mViewCtrlr; }
     ZNCoreViewControllerNav *navViewController() const { return mNavViewCtrlr; }
     VemoFilmstrip *filmstripWidget() const { return mFilmstripWidget; }
-    ELFilmstrip *filmstrip() const { return mFilmstrip; }
+    // The window's own filmstrip object; modules get TYLHost::filmstrip.
+    ELFilmstrip *filmstripObject() const { return mFilmstrip; }
     ZNQtServer *server() const { return mServer; }
     ELSoftProof *softProof() const { return mSoftProof; }
-    ELNavigatorCtrlr *navigatorCtrlr() const { return mNavigatorCtrlr; }
+    // The window's own navigator controller; modules get
+    // TYLHost::navigatorCtrlr.
+    ELNavigatorCtrlr *navigatorCtrlrObject() const { return mNavigatorCtrlr; }
     ELToolOptionsBarContainer *toolOptionsBarContainer() const { return mToolOptionsBarContainer; }
     ELModuleOverflowControl *moduleOverflowControl() const { return mModuleOverflowControl; }
     VemoPresetBrowser *presetBrowser() const { return mPresetBrowser; }
@@ -108,16 +119,19 @@ public:
     QWidget *environmentPage(const QString &environment) const { return mEnvironmentPages.value(environment); }
     VemoWidgetDisplayInfo *displayInfo() const { return mDisplayInfo; }
     QString displayProfileName() const;
-    bool focusPeakingEnabled() const { return mFocusPeakingEnabled; }
+    bool focusPeakingEnabled() const override { return mFocusPeakingEnabled; }
     // Shows or hides the focus-peaking mask and keeps the button in step.
-    void enableFocusPeakingMask(bool enabled);
+    void enableFocusPeakingMask(bool enabled) override;
     // Whether the current module enables its Sync All command.
     bool syncAllEnabled() const;
     // Makes the browse controller's metadata controls follow the selection.
     void connectMetadataController();
     // Shows or hides the narrow strip along the right edge, while the
     // setting allows it.
-    void setRightBumperVisible(bool visible);
+    void setRightBumperVisible(bool visible) override;
+    // Shows or hides the right strip for the active module, only while the
+    // setting allows the strip at all.
+    void setRightBumperShown(bool shown);
 
     // Empties the tile-store folder without following symbolic links: files
     // and links are removed and counted, sub-folders removed after the walk,
@@ -144,6 +158,235 @@ public:
 
     // IZNShortcutManagerListener
     void shortcutChanged(const QKeySequence &oldSequence, const QKeySequence &newSequence) override;
+
+    // ---- TYLHost (ELMainWindowHost.cpp; the view modes and the preview's
+    // display state in ELMainWindowViewModes.cpp).
+    QWidget *mainWindow() override;
+    QString productName() const override;
+    void updateWindowTitle() override;
+    bool isAnalyticsEnabled() const override;
+    QAction *addMenu(QMenu *menu) override;
+    void removeMenu(QMenu *menu) override;
+    void setModuleViewMode(int mode, bool filmstripAvailable) override;
+    QWidget *viewForModuleViewMode(int mode) override;
+    int moduleViewMode() const override { return mModuleViewMode; }
+    ZNCoreViewController *activeViewController() override { return mViewCtrlr; }
+    ZNCoreViewControllerNav *navigatorViewController() override { return mNavViewCtrlr; }
+    ZNCoreView *compareView() override;
+    VemoPanes *browsePanes() override { return mBrowsePanes; }
+    VemoPresetBrowserFacade *presetBrowserFacade() override { return mPresetBrowserFacade; }
+    VemoPresetBrowserFacade *filterBrowserFacade() override { return mFilterBrowserFacade; }
+    TYLFilmstrip *filmstrip() override;
+    TYLBreadcrumbBar *breadcrumbBar() override;
+    void setModuleOverflowContext(ITYLModuleOverflowContext *context) override;
+    void setLeftPanelVisible(bool visible) override;
+    void setMiddlePanelVisible(bool visible) override;
+    void setRightPanelVisible(bool visible) override;
+    void addLeftTab(const QString &key, const QString &title, QWidget *page, bool primary) override;
+    void removeLeftTab(const QString &key) override;
+    void setLeftTabVisible(const QString &key, bool visible) override;
+    void setLeftTabsCollapsible(bool collapsible) override;
+    bool isLeftTabSelected(const QString &key) const override;
+    void selectLeftTab(const QString &key) override;
+    bool selectLeftTabIfVisible(const QString &key) override;
+    QString selectedLeftTab() const override;
+    bool connectLeftTabSelected(QObject *receiver, const char *slot) override;
+    bool disconnectLeftTabSelected(QObject *receiver, const char *slot) override;
+    QStackedWidget *rightPanelStack() override;
+    QWidget *rightBrowsePage() override;
+    QWidget *rightEditPage() override;
+    QWidget *rightResizePage() override;
+    QWidget *leftPanel() override;
+    QWidget *middlePanel() override;
+    QWidget *mainPanel() override;
+    void reservedHookA() override {}
+    void reservedHookB() override {}
+    VemoViewModeWidgetWithPopup *viewModeWidget() override;
+    VemoGridViewSliderWidget *gridViewSlider() override;
+    int reservedHookC() override { return 0; }
+    QWidget *navigatorRatingWidget() override;
+    QWidget *navigatorLikeDislikeWidget() override;
+    QWidget *navigatorColorLabelButton() override;
+    VemoMaskPreviewWidget *maskPreviewWidget() override { return mMaskPreviewWidget; }
+    VemoCheckBox *compareLockPanZoomCheckbox() override;
+    VemoButton *compareSyncButton() override;
+    VemoButton *compareAlignButton() override;
+    VemoTobIconButton *compareFocusMeterButton() override;
+    VemoBackgroundProgressWidget *backgroundProgressControls() override;
+    VemoOverlayProgressWidget *previewOverlayProgressWidget() override;
+    void setBackgroundProgressVisible(bool visible) override;
+    ZNBackgroundTaskMgr *backgroundTaskMgr() override { return mBackgroundTaskMgr; }
+    void setSecondaryWindowCallback(std::function<void(bool)> callback) override;
+    void setSecondaryDisplayVisible(bool visible) override;
+    bool isSecondaryWindowVisible() const override;
+    void setSecondaryWindowFullScreen(bool fullScreen) override;
+    bool isSecondaryWindowFullScreen() const override;
+    void saveHorizontalSplitterSizes() override;
+    void restoreHorizontalSplitterSizes() override;
+    void setSidePanelsExpanded(bool expanded) override;
+    bool isLeftPanelExpanded() const override;
+    void setLeftPanelExpanded(bool expanded) override;
+    bool isRightPanelExpanded() const override;
+    void setRightPanelExpanded(bool expanded) override;
+    void toggleMinimizeScreen() override;
+    void toggleZoomScreen() override;
+    // Ends the browse module's full-screen preview when one shows, else
+    // switches the window's own full screen.
+    void toggleFullScreen() override;
+    bool isFullScreen() const override { return VemoMainWindow::isFullScreen(); }
+    void toggleMaskMode() override;
+    void addToolWellButtons(const ToolWellButtons &buttons, const QString &label) override;
+    void removeToolWellButtons(const ToolWellButtons &buttons) override;
+    void addNestedToolWellButton(const ToolWellButtons &buttons, const QString &label) override;
+    void removeNestedToolWellButton(const ToolWellButtons &buttons) override;
+    void setCurrentToolOptions(QWidget *toolOptions) override;
+    void setBreadcrumbBarVisible(bool visible) override;
+    void setToolsEnabledWithoutDocument(bool enabled) override;
+    void addUtilityToolButton(QToolButton *button, int area) override;
+    void insertUtilityToolButton(QToolButton *button, int area, int index) override;
+    void removeUtilityToolItem(QWidget *item, int area) override;
+    bool showsToolButtonText() const override;
+    void setToolButtonTextShown(bool shown) override;
+    bool isRightBumperVisible() const override;
+    void connectMaskModeButton() override;
+    void reservedHookD() override {}
+    void setMaskModeButtonChecked(bool checked) override;
+    void setMaskModeButtonEnabled(bool enabled) override;
+    void setShowMask(bool show, bool record) override;
+    bool showMask() const override { return mShowMask; }
+    void setSoftProofEnabled(bool enabled) override;
+    void toggleSoftProof() override;
+    bool isSoftProofEnabled() const override;
+    void setSoftProofProfile(const QString &profileName) override;
+    QString softProofProfile() const override;
+    void setSoftProofIntent(int intent) override;
+    int softProofIntent() const override;
+    void setSoftProofSimulatePaperAndInk(bool simulate) override;
+    bool softProofSimulatePaperAndInk() const override;
+    void setSoftProofGamutCheck(bool check) override;
+    bool softProofGamutCheck() const override;
+    void setClippingEnabled(bool enabled) override;
+    bool isClippingEnabled() const override { return mClippingEnabled; }
+    void setFocusPeakingEnabled(bool enabled) override;
+    bool isFocusPeakingEnabled() const override { return mFocusPeakingEnabled; }
+    void connectPreviewButtons() override;
+    void disconnectPreviewButtons() override;
+    void updatePreviewButton(bool on, bool updateOverlay) override;
+    void setPreviewButtonEnabled(bool enabled) override;
+    void setPreviewMode(bool on) override;
+    bool previewMode() const override { return mPreviewOn; }
+    uint32_t displayMode() const override { return mViewMode; }
+    void setDisplayMode(uint32_t mode, bool flag) override;
+    void setPreviewBackgroundColor(const QColor &color) override;
+    QColor previewBackgroundColor() const override;
+    bool applyLensCorrectionToRaw() const override;
+    bool clippingEnabled() const override { return mClippingEnabled; }
+    void enableClippingMask(bool enabled) override;
+    TYLCursorChanger *cursorChanger() override;
+    int finishEditing(int action) override;
+    void setFinishButtonsAndModulesEnabled(bool enabled) override;
+    void checkToolWellButton(QToolButton *button, bool silently) override;
+    void clickToolWellButton(uint32_t toolId) override;
+    CBaseCore *moduleObject() override { return mModuleObject; }
+    void setModuleObject(CBaseCore *object) override;
+    void showAbout() override;
+    void checkForUpdates(bool interactive) override;
+    void installPlugins() override;
+    int showPreferences(int page) override;
+    void showUserGuide() override;
+    void showHelpCenter() override;
+    void showVideoTutorials() override;
+    void showModuleTips() override;
+    void provideFeedback() override;
+    int showLog() override;
+    void showGreeting(int kind, const TYLStartupGreetingContext &greeting, bool force) override;
+    void showShortcutsDialog() override;
+    void queryAnalyticsPrivacy() override;
+    TYLAssetMgr *assetManager() override;
+    TYLToolManager *activeToolManager() override;
+    int addEnvironmentPage(int environment, QWidget *page) override;
+    int exportPhotos(const QList<TYLExportItem> &items, int unused, bool offerPresets) override;
+    void printPhotos(const QList<ZNExploreKey> &keys) override;
+    void trackFeature(const QString &feature) override;
+    void trackFeatureOncePerRun(const QString &feature) override;
+    int trackFeatureStart(const QString &feature) override;
+    int trackFeatureStop(const QString &feature) override;
+    void trackFeatureValue(const QString &feature, int value) override;
+    void restoreUserData() override;
+    void backupUserData() override;
+    void showExactoBrushHelp() override;
+    void testCrashReport() override;
+    void importPresets() override;
+    void exportPresetCategory(const QString &category, const QString &destination) override;
+    QString editOptionsFolder() const override;
+    bool canWriteToPath(const QString &path) const override;
+    void addCOBPageWidget(QWidget *widget) override;
+    void removeCOBPageWidget(QWidget *widget) override;
+    IZNPreferences *settingsWrapper() override;
+    void setFinishButtonsWidgetEnabled(bool enabled) override;
+    bool isInMainArea(QWidget *widget) const override;
+    VemoVToolbar *editToolWell() override;
+    int reservedHookE() override { return 0; }
+    void setResetButtonMode(bool resetAll) override;
+    void setFinishButtonsEnabled(bool enabled) override;
+    void setResetButtonEnabled(bool enabled) override;
+    void setEditingMode(int mode) override;
+    TYLNavigatorCtrlr *navigatorCtrlr() override;
+    VemoZoomSliderWidget *smoothZoomSlider() override;
+    void setToolOptionsBarShown(bool shown) override;
+    void setToolOptionsAutoHide(bool autoHide) override;
+    bool toolOptionsAutoHide() const override;
+    void setToolOptionsDocked(bool docked) override;
+    void setModuleMaskPreviewWidget(VemoMaskPreviewWidget *widget) override;
+    void documentStateChanged() override;
+    void setLeftGroupButtons(const QStringList &titles) override;
+    QWidget *leftGroupButton(int index) override;
+    void clickLeftGroupButton(int index) override;
+    void showCOBPage() override;
+    void setTemporaryClipping(bool on) override;
+    void setToolbarEnabled(bool enabled) override;
+    void setViewControlsEnabled(bool enabled) override;
+
+    // The editing mode last set (setEditingMode); 0 while no tool restricts
+    // the window.
+    int editingMode() const { return mEditingMode; }
+    // The filmstrip's stored expanded state; expanding shows the strip with
+    // its stored height, collapsing keeps the height for next time.
+    bool isFilmstripExpanded() const;
+    void setFilmstripExpanded(bool expanded);
+    // The key the current page of the module stack is registered under, or
+    // empty.
+    QString currentEnvironment() const;
+    // The key of a TYLPluginEnvironment in the environment map.
+    static QString environmentKey(int environment);
+    // Gives the view controller the display flags and the soft proof; also
+    // run when the display profile or the screen changes.
+    void applySoftProof();
+    // Enables what needs an open document (or the tools-without-document
+    // flag) and sets the panel arrows.
+    void updateModuleButtonsEnabled();
+    // The bumpers fit their widest tool button.
+    void updateToolWellWidths();
+    // Stored sizes of the panel splitter as they are restored: with three
+    // sizes the two side panels are raised to multiples of 8 at the expense
+    // of the right one; other lists are returned unchanged.
+    static QList<int> alignedHorizontalSplitterSizes(const QList<int> &sizes);
+    // The file name of the plug-in installer program of this product and
+    // version.
+    static QString pluginInstallerName();
+    // Says once per run that a request reached a part of the program this
+    // build does not have.
+    static void logUnavailable(const char *what);
+
+signals:
+    void showMaskChanged(bool show);
+
+public slots:
+    // The mask preview button and the photo preview button (held down: the
+    // unedited photo).
+    void toggleMaskModeButton();
+    void previewButtonOff();
+    void previewButtonOn();
 
     // Shows photos that were opened: in the filmstrip, the first in the
     // preview, their names in the right panel.
@@ -303,6 +546,22 @@ private:
     QStringList m_openedPhotos;
     bool m_pluginsEnabled = true;
     bool m_shuttingDown = false;
+
+    // Shows the mask, clipping and focus-peaking flags on their buttons.
+    void showDisplayFlags();
+    void foldSidePanel(QWidget *panel, bool expanded);
+
+    // Host state (TYLHost).
+    int mModuleViewMode = -1;
+    int mEditingMode = 0;
+    QPointer<VemoMaskPreviewWidget> mModuleMaskPreviewWidget;
+    // Shown over the preview while it shows the unedited photo; exists from
+    // connectPreviewButtons to disconnectPreviewButtons.
+    QPointer<QLabel> mPreviewOffOverlay;
+    std::function<void(bool)> mSecondaryWindowCallback;
+    bool mPreferencesOpen = false;
+    // The navigator controller as the modules see it.
+    std::unique_ptr<TYLNavigatorCtrlr> mNavigatorHost;
 };
 
 // The one main window while it exists; null before and after.

@@ -633,7 +633,7 @@ int ELMainWindow::startModuleManager()
     if (result == 0)
         result = modules->createBuiltInPlugins();
     if (result == 0)
-        result = modules->startupPlugins(nullptr, mUi->mPluginsWellLeft);
+        result = modules->startupPlugins(this, mUi->mPluginsWellLeft);
     return result;
 }
 

@@ -236,6 +236,7 @@ public:
     void setMemoryCacheShowPathNotExistWarning(bool show);
     // "ShowRightBumper2026" (true).
     bool showRightBumper2026() const;
+    void setShowRightBumper2026(bool show);
     // "PresetsPanelCollapsed" (false).
     bool presetsPanelCollapsed() const;
     void setPresetsPanelCollapsed(bool collapsed);

@@ -49,6 +49,11 @@ bool ELSettings::showRightBumper2026() const
     return value(kShowRightBumper2026, true).toBool();
 }
 
+void ELSettings::setShowRightBumper2026(bool show)
+{
+    setValue(kShowRightBumper2026, show);
+}
+
 bool ELSettings::presetsPanelCollapsed() const
 {
     return value(kPresetsPanelCollapsed, false).toBool();
