@@ -471,6 +471,7 @@ private:
     // the configured folder cannot take the cache.
     QString chooseMemoryCacheRoot();
     void connectRequestReceivers();
+    void connectModuleWindow();
     void placeBrowser(VemoPresetBrowser *browser, ZNExploreKey (ELSettings::*lastCategory)() const,
                       void (ELSettings::*storeCategory)(const ZNExploreKey &));
 

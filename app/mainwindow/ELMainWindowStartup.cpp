@@ -42,6 +42,7 @@
 #include "platform/qtcore/ZNNDStylesModelAdapter.h"
 #include "platform/qtcore/ZNQtPath.h"
 #include "platform/qtcore/ZNQtServer.h"
+#include "platform/tyl/TYLPluginInfo.h"
 #include "platform/tyl/ZNBookmark.h"
 #include "platform/qtcore/services/ZNCloudConnect.h"
 #include "platform/qtcore/services/ZNCoreStackAutoDevelop.h"
@@ -626,9 +627,46 @@ int ELMainWindow::initializePlugins()
     return result;
 }
 
+// What module switching does to the window beyond the host interface:
+// the module's page, the footer's finish buttons, the right strip and the
+// filmstrip.
+void ELMainWindow::connectModuleWindow()
+{
+    ELPluginMgr::ModuleWindow window;
+    window.isClosing = [this] { return mClosing; };
+    window.currentEnvironment = [this] {
+        const QString current = currentEnvironment();
+        for (int environment : {kTYLPluginEnvironmentLayers, kTYLPluginEnvironmentBrowse,
+                                kTYLPluginEnvironmentBrowseLight, kTYLPluginEnvironmentHome}) {
+            if (environmentKey(environment) == current)
+                return environment;
+        }
+        return -1;
+    };
+    window.showEnvironmentPage = [this](int environment) {
+        if (QWidget *page = mEnvironmentPages.value(environmentKey(environment)))
+            mUi->mPluginStack->setCurrentWidget(page);
+    };
+    window.setResetAllButtonVisible = [this](bool visible) { mUi->mButtonResetAll->setVisible(visible); };
+    window.setSyncAllButtonVisible = [this](bool visible) { mUi->mButtonSyncAll->setVisible(visible); };
+    window.setCloseSaveToolTips = [this](const QString &closeTip, const QString &saveTip) {
+        mUi->mButtonClose->setToolTip(closeTip);
+        mUi->mButtonSave->setToolTip(saveTip);
+    };
+    window.setCloseSaveButtonsVisible = [this](bool visible) { mUi->mCloseSaveButtonsWidget->setVisible(visible); };
+    window.updateModuleButtonsEnabled = [this] { updateModuleButtonsEnabled(); };
+    window.setRightBumperShown = [this](bool shown) { setRightBumperShown(shown); };
+    // Shortcuts are registered with the shortcut manager's buttons, which
+    // come with the menus; nothing can be left behind yet.
+    window.verifyUnregisteredAboutToTriggerShortcuts = [] {};
+    window.setFilmstripExpanded = [this](bool expanded) { setFilmstripExpanded(expanded); };
+    ELPluginMgr::sharedInstance()->setModuleWindow(window);
+}
+
 int ELMainWindow::startModuleManager()
 {
     ELPluginMgr *modules = ELPluginMgr::sharedInstance();
+    connectModuleWindow();
     int result = modules->initialize();
     if (result == 0)
         result = modules->createBuiltInPlugins();

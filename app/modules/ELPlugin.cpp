@@ -52,6 +52,10 @@ ELPlugin::~ELPlugin()
         // The module outlives this wrapper and the settings store it owns.
         shared->forgetSettings(mSettings.get());
     }
+    // A run that was never deactivated (its module chose to stay) still
+    // holds the settings store the manager made for it.
+    delete mRunInfo.settings;
+    mRunInfo.settings = nullptr;
     // A bundle's library stays mapped: objects it made may outlive us.
     mConfig->Release();
     mConfig = nullptr;

@@ -62,6 +62,9 @@ public:
     // Whether the module has been made ready (built in, or a bundle that
     // loaded).
     bool builtInFlag() const;
+    // Set when the module's last start-up failed: it is never switched to.
+    bool startupFailed() const { return mStartupFailed; }
+    void setStartupFailed(bool failed) { mStartupFailed = failed; }
 
     // A copy of the button list.
     QList<ModuleButton> moduleButtons() const { return mButtons; }
@@ -102,4 +105,5 @@ private:
     ELPluginConfig *mConfig = nullptr;
     std::unique_ptr<TYLSettings> mSettings;
     std::unique_ptr<QLibrary> mLibrary;
+    bool mStartupFailed = false;
 };

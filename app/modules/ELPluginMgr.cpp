@@ -2,8 +2,6 @@
 
 #include "app/modules/ELModuleButtonRules.h"
 #include "app/modules/ELPlugin.h"
-#include "app/modules/ELPluginSwitchInfo.h"
-#include "app/settings/ELSettings.h"
 #include "app/shell/ELHostConfig.h"
 #include "app/shell/ELUtils.h"
 #include "app/startmodule/BLCtrlr.h"
@@ -16,16 +14,12 @@
 #include "platform/core/ZNProduct.h"
 #include "platform/corefoundation/CFQtBridge.h"
 #include "platform/corefoundation/CFURL.h"
-#include "platform/qtcore/ZNPhotoLocation.h"
-#include "platform/qtcore/ZNPhotoLocationFactory.h"
-#include "platform/qtcore/ZNPhotoLocationUtil.h"
 #include "platform/qtcore/services/ZNExploreService.h"
-#include "platform/qtcore/services/types/ZNExploreBaseItem.h"
 #include "platform/qtcore/services/ZNNDService.h"
+#include "platform/tyl/TYLDocContextMap.h"
 #include "platform/tyl/TYLHost.h"
 #include "platform/tyl/TYLPluginInterface.h"
 #include "platform/tyl/TYLSettings.h"
-#include "platform/widgets/VemoMessageBox.h"
 #include "platform/widgets/VemoToolbar.h"
 #include "resize/module/RZPlugin.h"
 #include "services/home/HomePlugin.h"
@@ -33,7 +27,6 @@
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QSignalMapper>
-#include <QtWidgets/QApplication>
 #include <QtWidgets/QButtonGroup>
 #include <QtWidgets/QToolButton>
 
@@ -41,19 +34,9 @@
 
 namespace {
 
-constexpr int kErrObjectNotMade = 1003;
 constexpr int kErrMissingObject = 1006;
 constexpr int kErrCancelled = 1007;
 constexpr int kErrRequiredObjectMissing = 1016;
-constexpr int kErrNoObjectGiven = 1026;
-constexpr int kErrNoCatalog = 1036;
-constexpr int kErrFileNotFound = 1059;
-
-void logFailure(int code, const char *file, int line)
-{
-    if (code != 0 && code != kErrCancelled)
-        ZNLogEvent(code, file, line);
-}
 
 CFStringRef productName()
 {
@@ -135,6 +118,12 @@ QString buttonKey(const std::string &pluginID, const std::string &personalityID)
 }
 
 } // namespace
+
+void ELPluginMgr::logFailure(int code, const char *file, int line)
+{
+    if (code != 0 && code != kErrCancelled)
+        ZNLogEvent(code, file, line);
+}
 
 ELPluginMgr *ELPluginMgr::sharedInstance()
 {
@@ -269,7 +258,10 @@ int ELPluginMgr::startupPlugins(TYLHost *host, VemoToolbar *moduleToolbar)
     // Modules start once; a second start-up (another main window) starts a
     // fresh set of them against the new host.
     if (mStarted) {
+        // The window given for this start-up stays.
+        ModuleWindow window = std::move(mWindow);
         clear();
+        mWindow = std::move(window);
         createBuiltInPlugins();
     }
     mHost = host;
@@ -295,6 +287,7 @@ int ELPluginMgr::startupPlugins(TYLHost *host, VemoToolbar *moduleToolbar)
             CFRelease(name);
         TYLPluginInterface *module = plugin->pluginInterface();
         const int code = module ? module->startup(host, plugin->settings()) : kErrMissingObject;
+        plugin->setStartupFailed(code != 0);
         if (code == 0) {
             if (plugin->hasModuleButtons()) {
                 plugin->AddRef();
@@ -434,6 +427,7 @@ void ELPluginMgr::clear()
     mPendingContext.clear();
     mPersonalities.clear();
     mHost = nullptr;
+    mWindow = ModuleWindow();
     mModuleToolbar = nullptr;
     mStarted = false;
 }
@@ -497,8 +491,15 @@ std::string ELPluginMgr::previousPluginID() const
 
 bool ELPluginMgr::activePluginHasDocument() const
 {
+    return currentDocumentInfo().has_value();
+}
+
+std::optional<TYLDocumentInfo> ELPluginMgr::currentDocumentInfo() const
+{
     const ELPlugin *plugin = mActiveContext.plugin;
-    return plugin && plugin->pluginInterface() && plugin->pluginInterface()->currentDocumentInfo().has_value();
+    if (!plugin || !plugin->pluginInterface())
+        return std::nullopt;
+    return plugin->pluginInterface()->currentDocumentInfo();
 }
 
 QAbstractButton *ELPluginMgr::browseModuleButton() const
@@ -510,375 +511,6 @@ QAbstractButton *ELPluginMgr::browseModuleButton() const
         }
     }
     return nullptr;
-}
-
-// ---------------------------------------------------------------------------
-// Switching
-
-void ELPluginMgr::switchToPluginSlot(const QString &inPluginOrPersonalityID)
-{
-    ELPluginSwitchInfo request;
-    if (auto it = mPersonalities.constFind(inPluginOrPersonalityID); it != mPersonalities.constEnd()) {
-        request.mPluginID = it->first;
-        request.mPersonalityID = it->second;
-    } else {
-        // Not a button's key: any module or personality id is still found
-        // (switchToPlugin resolves it), so that a module without a button
-        // can be switched to. An id that names nothing leaves no module
-        // active.
-        request.mPluginID = inPluginOrPersonalityID.toStdString();
-    }
-
-    if (mActivePlugin && mActivePlugin->pluginID() == request.mPluginID) {
-        if (request.mPersonalityID.empty() || request.mPersonalityID == mActivePersonalityID)
-            return;
-        bool allowed = false;
-        if (mActivePlugin->pluginInterface()->canSwitchPersonality(request.mPersonalityID, allowed) != 0 || !allowed) {
-            checkActiveModuleButton();
-            return;
-        }
-        request.mSwitchPersonality = true;
-    }
-
-    if (!request.mSwitchPersonality && activePluginHasDocument() && mActivePlugin->pluginInfo().canReplaceDocument) {
-        const int code = mActivePlugin->pluginInterface()->save();
-        if (code == kErrCancelled) {
-            checkActiveModuleButton();
-            return;
-        }
-        logFailure(code, __FILE__, __LINE__);
-    }
-    logFailure(collectSwitchPhotos(request), __FILE__, __LINE__);
-    switchToPlugin(request);
-}
-
-int ELPluginMgr::collectSwitchPhotos(ELPluginSwitchInfo &request)
-{
-    ELPlugin *from = mActivePlugin;
-    const std::string fromID = from ? from->pluginID() : std::string();
-    const std::string &to = request.mPluginID;
-    if (fromID == to || !from)
-        return 0;
-    const bool fromBrowseOrHome = from->isBrowsePlugin() || from->isHomePlugin();
-    TYLPluginInterface *module = from->pluginInterface();
-
-    if (to == ZNNDService::kZNTYLPluginIDExactoLayers || to == ZNNDService::kZNTYLPluginIDProcess
-        || to == ZNNDService::kZNTYLPluginIDResize) {
-        QList<ZNExploreKey> keys;
-        std::string returnPluginID;
-        if (fromBrowseOrHome) {
-            const int code = module->filesToOpenOnSwitch(keys);
-            if (code != 0) {
-                logFailure(code, __FILE__, __LINE__);
-                return code;
-            }
-            // The editing modules take the last of the chosen photos.
-            if (to != ZNNDService::kZNTYLPluginIDExactoLayers && keys.size() > 1)
-                keys = {keys.last()};
-            returnPluginID = fromID;
-        } else if (to != ZNNDService::kZNTYLPluginIDExactoLayers) {
-            const std::optional<TYLDocumentInfo> document = module->currentDocumentInfo();
-            if (!document || !document->key.isValid())
-                return 0;
-            keys = {document->key};
-            returnPluginID = mActiveContext.returnPluginID;
-        }
-        const int code = request.addPhotosFromKeys(keys);
-        if (code != 0)
-            return code;
-        request.mReturnPluginID = returnPluginID;
-    }
-    return 0;
-}
-
-int ELPluginMgr::switchToPlugin(ELPluginSwitchInfo &request)
-{
-    ELPlugin *target = pluginWithID(request.mPluginID);
-    if (target && request.mPersonalityID.empty() && target->pluginID() != request.mPluginID)
-        request.mPersonalityID = request.mPluginID;
-
-    if (!request.mPhotos.isEmpty()) {
-        QList<TYLRunInfoPhoto> kept;
-        for (const TYLRunInfoPhoto &photo : std::as_const(request.mPhotos)) {
-            if (photo.location() && QFileInfo(photo.location()->path().path()).isFile())
-                kept.append(photo);
-        }
-        if (kept.size() != request.mPhotos.size()) {
-            VemoMessageBox::warning(QApplication::activeWindow(), tr("Warning: Subdirectories Not Processed"),
-                                    tr("Your selection contains a folder. The folder and its contents will not be "
-                                       "used. If you would like to use the contents of a folder, open the folder "
-                                       "and select the photos inside."),
-                                    QMessageBox::Ok);
-        }
-        request.mPhotos = kept;
-        if (kept.isEmpty())
-            return kErrFileNotFound;
-    }
-    request.mPlugin = target;
-    logFailure(performSwitch(request, 0, kExitNone, true), __FILE__, __LINE__);
-    return 0;
-}
-
-int ELPluginMgr::activatePlugin(const std::string &id, const std::string &personalityID)
-{
-    ELPlugin *target = pluginWithID(id);
-    if (!target)
-        return kErrMissingObject;
-    ELPluginSwitchInfo request(id);
-    request.mPersonalityID = personalityID;
-    // An id that named a personality runs that personality.
-    if (request.mPersonalityID.empty() && target->pluginID() != id)
-        request.mPersonalityID = id;
-    if (mActivePlugin == target && !target->isBrowseOrBrowseLightPlugin()) {
-        if (request.mPersonalityID.empty() || request.mPersonalityID == mActivePersonalityID)
-            return 0;
-        request.mSwitchPersonality = true;
-    }
-    request.mPlugin = target;
-    const int code = performSwitch(request, 0, kExitNone, true);
-    if (code != 0)
-        return code;
-    if (mActivePlugin != target)
-        return kErrCancelled;
-    return mLastActivationCode;
-}
-
-void ELPluginMgr::prepareRunInfo(ELPluginSwitchInfo &request)
-{
-    ELPlugin *target = request.mPlugin;
-    if (!target)
-        return;
-    TYLRunInfo &run = target->runInfo();
-    run.setPreset(request.preset());
-    run.photos.clear();
-    if (target->pluginInfo().takesPhotos || target->isHdrPlugin())
-        run.photos = request.mPhotos;
-    run.stackPath = request.mStackPath;
-}
-
-int ELPluginMgr::performSwitch(ELPluginSwitchInfo &request, int action, int exitMode, bool activate)
-{
-    mLastActivationCode = 0;
-    prepareRunInfo(request);
-    if (ELPlugin *leaving = mActivePlugin) {
-        if (request.mPlugin == leaving && !leaving->isBrowseOrBrowseLightPlugin() && request.mSwitchPersonality)
-            return switchPersonality(request);
-        ELPluginDeactivateInfo info;
-        info.setAction(action != 0 ? action : int(ELPluginDeactivateInfo::kActionDone));
-        info.setExitMode(exitMode);
-        info.setPluginID(leaving->pluginID());
-        info.setPersonalityID(leaving->runInfo().personalityID);
-        if (!leaving->pluginInterface()->shouldDeactivate(leaving->runInfo(), info)) {
-            checkActiveModuleButton();
-            return 0;
-        }
-        if (request.mRetarget) {
-            ELPlugin *target = pluginWithID(request.mPluginID);
-            if (!target || !target->pluginInfo().takesPhotos) {
-                ZNLogEvent(kErrObjectNotMade, __FILE__, __LINE__);
-                return kErrObjectNotMade;
-            }
-            request.mPlugin = target;
-            prepareRunInfo(request);
-        }
-        deactivatePlugin(request.mPluginID, info);
-        // A module that stays active ends the switch: two modules are never
-        // active at once.
-        if (mActivePlugin)
-            return 0;
-    }
-    if (activate)
-        completeSwitch(request);
-    return 0;
-}
-
-void ELPluginMgr::completeSwitch(ELPluginSwitchInfo &request)
-{
-    ELPlugin *target = request.mPlugin;
-    mActivePlugin = target;
-    if (!target) {
-        mActivePersonalityID.clear();
-        mActiveContext.clear();
-        emit pluginSwitched(nullptr);
-        return;
-    }
-    TYLRunInfo &run = target->runInfo();
-    mActivePersonalityID = request.mPersonalityID.empty() ? run.personalityID : request.mPersonalityID;
-    run.personalityID = mActivePersonalityID;
-    mActiveContext.set(target);
-    mActiveContext.takeFlags(mPendingContext);
-    emit pluginSwitched(target);
-    checkActiveModuleButton();
-    if (mHost)
-        mHost->setFinishButtonsEnabled(true);
-
-    // Where Done and Cancel of an editing run lead.
-    std::string returnPluginID = request.mReturnPluginID;
-    if (returnPluginID.empty() && request.mReturnToStartModule)
-        returnPluginID = startModuleID();
-    mActiveContext.returnPluginID = returnPluginID;
-    run.finishMode = request.mFinishMode;
-    run.editSingleImage = mActiveContext.editSingleImage;
-    run.saveIntermediateFiles = mActiveContext.saveIntermediateFiles;
-    run.stackPath = request.mStackPath;
-
-    updateModuleButtons(mModuleSwitchAllowed, -1);
-    mLastActivationCode = target->pluginInterface()->activate(run);
-    logFailure(mLastActivationCode, __FILE__, __LINE__);
-}
-
-int ELPluginMgr::switchPersonality(ELPluginSwitchInfo &request)
-{
-    TYLRunInfo &run = mActivePlugin->runInfo();
-    run.personalityID = request.mPersonalityID;
-    run.stackPath = request.mStackPath;
-    const int code = mActivePlugin->pluginInterface()->switchPersonality(run);
-    logFailure(code, __FILE__, __LINE__);
-    mActivePersonalityID = run.personalityID;
-    checkActiveModuleButton();
-    mLastActivationCode = code;
-    return 0;
-}
-
-std::string ELPluginMgr::startModuleID()
-{
-    if (const ELSettings *settings = ELSettings::sharedInstance()) {
-        const std::string id = settings->hostPluginId();
-        if (!id.empty())
-            return id;
-    }
-    return ELHostConfig::sharedInstance()->firstModuleID().toStdString();
-}
-
-int ELPluginMgr::switchToStartModule()
-{
-    ELPluginSwitchInfo request(startModuleID());
-    switchToPlugin(request);
-    return 0;
-}
-
-int ELPluginMgr::openPhotoInModule(ZNPhotoLocation *location, const std::string &personalityID,
-                                   bool saveIntermediateFiles)
-{
-    const bool resizeProduct = ELHostConfig::sharedInstance()->isResizeProduct();
-    ZNExploreService *catalog = ZNExploreService::sharedInstance();
-    if (!catalog) {
-        ZNLogEvent(kErrNoCatalog, __FILE__, __LINE__);
-        return kErrNoCatalog;
-    }
-    if (!location) {
-        ZNLogEvent(kErrNoObjectGiven, __FILE__, __LINE__);
-        return kErrNoObjectGiven;
-    }
-    ZNExploreBaseItem *item = nullptr;
-    int code = catalog->discoverPhoto(location->path(), item);
-    ZNExploreKey key;
-    if (code == 0)
-        code = catalog->keyFromPath(location->path(), key);
-    if (item)
-        item->Release();
-    else if (code == 0)
-        code = kErrNoObjectGiven;
-    ZNPhotoLocation *found = nullptr;
-    if (code == 0)
-        code = ZNPhotoLocationFactory::initialize(key, found);
-    ZNPhotoLocationUtil::Release(found);
-    if (code != 0) {
-        logFailure(code, __FILE__, __LINE__);
-        return code;
-    }
-
-    ELPluginSwitchInfo request(resizeProduct ? ZNNDService::kZNTYLPluginIDResize : ZNNDService::kZNTYLPluginIDProcess);
-    request.mPersonalityID = !personalityID.empty() ? personalityID
-                             : resizeProduct        ? std::string(ZNNDService::kZNTYLPluginIDResize)
-                                                    : std::string(ZNNDService::kZNTYLPluginIDDevelop);
-    request.addPhoto(location, true, false);
-    mPendingContext.editSingleImage = true;
-    mPendingContext.saveIntermediateFiles = saveIntermediateFiles;
-    switchToPlugin(request);
-    return 0;
-}
-
-int ELPluginMgr::deactivatePlugin(const std::string &nextPluginID, ELPluginDeactivateInfo &info)
-{
-    ELPlugin *leaving = mActivePlugin;
-    if (!leaving)
-        return 0;
-    mPreviousPlugin = leaving;
-    if (mHost)
-        mHost->setFinishButtonsEnabled(false);
-    TYLRunInfo &run = leaving->runInfo();
-    run.setNextPluginID(nextPluginID);
-    const int code = leaving->pluginInterface()->deactivate(run, info);
-    if (code == kErrCancelled && ELHostConfig::sharedInstance()->isHushlineProduct()) {
-        // The user chose to stay: the module remains the active one.
-        if (mHost)
-            mHost->setFinishButtonsEnabled(true);
-        return code;
-    }
-    logFailure(code, __FILE__, __LINE__);
-    run.nextPluginID.clear();
-    run.editSingleImage = false;
-    run.saveIntermediateFiles = false;
-    if (code != 0)
-        info.setAction(ELPluginDeactivateInfo::kActionCancel);
-
-    emit pluginAboutToSwitch(leaving);
-    run.setPreset(nullptr);
-    if (!mPendingContext.editSingleImage && !mPendingContext.saveIntermediateFiles)
-        mPendingContext.takeFlags(mActiveContext);
-    mActiveContext.clear();
-    mActivePlugin = nullptr;
-    mActivePersonalityID.clear();
-
-    updateModuleButtons(mModuleSwitchAllowed, -1);
-    emit pluginDeactivated(info);
-    if (code != 0)
-        ZNLogWithParams(1, productName(), code, "ELPluginMgr::deactivatePlugin() ");
-    return code;
-}
-
-void ELPluginMgr::deactivatePlugin()
-{
-    if (!mActivePlugin)
-        return;
-    ELPluginDeactivateInfo info;
-    info.setAction(ELPluginDeactivateInfo::kActionDone);
-    info.setPluginID(mActivePlugin->pluginID());
-    info.setPersonalityID(mActivePlugin->runInfo().personalityID);
-    deactivatePlugin(std::string(), info);
-}
-
-void ELPluginMgr::finishPlugin(int result)
-{
-    if (!mActivePlugin)
-        return;
-    // Standalone editing goes back to the module the run returns to; without
-    // one no module stays active.
-    ELPluginSwitchInfo request;
-    const std::string &returnPluginID = mActiveContext.returnPluginID;
-    if (ELPlugin *back = returnPluginID.empty() ? nullptr : pluginWithID(returnPluginID)) {
-        request.mPluginID = back->pluginID();
-        request.mPlugin = back;
-        request.mReturnPluginID = returnPluginID;
-    }
-    logFailure(performSwitch(request, result, kExitFinish, true), __FILE__, __LINE__);
-}
-
-void ELPluginMgr::checkActiveModuleButton()
-{
-    if (!mActivePlugin)
-        return;
-    const QList<ELPlugin::ModuleButton> buttons = mActivePlugin->moduleButtons();
-    QAbstractButton *match = nullptr;
-    for (const ELPlugin::ModuleButton &entry : buttons) {
-        if (!mActivePlugin->hasPersonalities() || entry.personalityID == mActivePersonalityID) {
-            match = entry.button;
-            break;
-        }
-    }
-    if (match && mButtonGroup->checkedButton() != match && mButtonGroup->buttons().contains(match))
-        match->setChecked(true);
 }
 
 bool ELPluginMgr::anyModuleHasDocument() const
@@ -957,8 +589,12 @@ void ELPluginMgr::updateModuleButtons(bool enable, int allowPersonalities)
     moment.allowPersonalities = allowPersonalities;
 
     QList<ZNExploreKey> keys;
-    if (mActivePlugin)
-        mActivePlugin->pluginInterface()->filesToOpenOnSwitch(keys);
+    if (mActivePlugin) {
+        TYLDocContextMap *contexts = nullptr;
+        mActivePlugin->pluginInterface()->filesToOpenOnSwitch(keys, contexts);
+        if (contexts)
+            contexts->Release();
+    }
     moment.hasKeys = !keys.isEmpty();
     moment.single = keys.size() == 1;
     moment.analog = std::any_of(keys.cbegin(), keys.cend(), [](const ZNExploreKey &key) {

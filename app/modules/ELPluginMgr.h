@@ -8,7 +8,9 @@
 // interface. One manager for the program, made on first use and never
 // destroyed; GUI thread only, no lock.
 
+#include "app/modules/ELPluginFinishTexts.h"
 #include "platform/tyl/ELPluginDeactivateInfo.h"
+#include "platform/tyl/TYLDocumentInfo.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QList>
@@ -19,6 +21,7 @@
 #include <QtWidgets/QAbstractButton>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 class ELPlugin;
@@ -30,6 +33,7 @@ class QSignalMapper;
 class TYLHost;
 class TYLPluginInterface;
 class VemoToolbar;
+class ZNExploreKey;
 class ZNExploreService;
 
 class ELPluginMgr : public QObject
@@ -84,8 +88,55 @@ public:
     // Exit modes of a deactivation.
     enum ExitMode : int { kExitNone = 0, kExitFinish = 1, kExitQuit = 3, kExitShutdown = 4 };
 
+    // What a switch needs of the main window beyond the host interface: its
+    // module pages, the footer's finish and photo-command buttons, the
+    // widgets that need a document, the filmstrip and the shortcuts. The
+    // main window fills it in at start-up; an unset entry does nothing (or
+    // answers "not closing", "no page known", "filmstrip expanded").
+    struct ModuleWindow
+    {
+        std::function<bool()> isClosing;
+        // The TYLPluginEnvironment whose page shows; -1 when unknown.
+        std::function<int()> currentEnvironment;
+        std::function<void(int environment)> showEnvironmentPage;
+        std::function<void(bool)> setResetAllButtonVisible;
+        std::function<void(bool)> setSyncAllButtonVisible;
+        // The Cancel button's tool tip, then the Done button's.
+        std::function<void(const QString &closeToolTip, const QString &saveToolTip)> setCloseSaveToolTips;
+        std::function<void(bool)> setCloseSaveButtonsVisible;
+        std::function<void()> updateModuleButtonsEnabled;
+        std::function<void(bool)> setRightBumperShown;
+        // Drops shortcuts the module being left registered but did not
+        // unregister.
+        std::function<void()> verifyUnregisteredAboutToTriggerShortcuts;
+        std::function<void(bool)> setFilmstripExpanded;
+    };
+
+    // Ending an editing run with Done or Cancel (finishEditing).
+    struct FinishEditingRequest
+    {
+        // kFinishCancel or kFinishDone.
+        int action = ELPluginDeactivateInfo::kActionDone;
+        // Passed on to the deactivation; kExitQuit activates no module.
+        int exitMode = 1;
+        // Confirm a Cancel when the module asks for that.
+        bool ask = true;
+    };
+    struct FinishEditingOutcome
+    {
+        int code = 0;
+        // Another module (or none) is active afterwards.
+        bool changed = false;
+        // The user chose not to cancel.
+        bool keptEditing = false;
+    };
+
     static ELPluginMgr *sharedInstance();
     ~ELPluginMgr() override;
+
+    // Kept until clear(); a window given before startupPlugins stays when
+    // start-up runs again.
+    void setModuleWindow(ModuleWindow window) { mWindow = std::move(window); }
 
     // Start-up, in this order; each returns 0 or the code that ends it.
     // Takes the catalog service.
@@ -137,15 +188,18 @@ public:
     // the personality (empty: the one named by the id, else the one it ran
     // last). The active module is asked and deactivated first; the same
     // module only changes personality. 0, or 1006 when no module has that
-    // id (nothing changes), 1007 when the active module stays, or the
-    // failure of the module's activation (it is active all the same).
+    // id or the module failed to start (nothing changes, logged), 1007 when
+    // the active module stays, or the failure of the module's activation
+    // (it is active all the same).
     int activatePlugin(const std::string &id, const std::string &personalityID = std::string());
     // Switches with a request (see ELPluginSwitchInfo): its photos that are
     // not files are dropped with a warning; the module being left is asked
-    // and deactivated, then the target (none: no module stays active) is
-    // activated. 0 once the switch was carried out or tried (a module that
-    // refuses to be left, or fails to activate, included); 1059 when none
-    // of the request's photos is a file, and nothing is switched.
+    // and deactivated, then the target is activated. A request that names
+    // no module (empty id) leaves no module active. 0 once the switch was
+    // carried out or tried (a module that refuses to be left, or fails to
+    // activate, included); 1006 when the id names no module or a module
+    // that failed to start, and 1059 when none of the request's photos is a
+    // file: nothing is switched then.
     int switchToPlugin(ELPluginSwitchInfo &request);
     // Switches to the module named by the setting HostPluginID2026. 0.
     int switchToStartModule();
@@ -155,33 +209,62 @@ public:
     // 1026 without a location or catalog item, or the catalog's failure.
     // 0 once the switch was requested.
     int openPhotoInModule(ZNPhotoLocation *location, const std::string &personalityID, bool saveIntermediateFiles);
+    // Opens a catalog key (an invalid one: no photo) in the active module in
+    // place of its document. 0 and nothing without an active module or
+    // when the module takes no photos; else as the next.
+    int openPhotoInActivePlugin(const ZNExploreKey &key);
+    // Closes the active module's document and opens the location there:
+    // 1003 without an active module, 1025 when it has a document it cannot
+    // replace, else the module's code.
+    int openPhotoLocationInActivePlugin(ZNPhotoLocation *location);
     // Adds to the request the photos the active module hands to its target,
     // and where the target returns to. 0 or the module's failure.
     int collectSwitchPhotos(ELPluginSwitchInfo &request);
+    // The target's preset, photos and first flag, before the module being
+    // left is asked; 0, or the failure that stops the switch.
+    int prepareRunInfo(ELPluginSwitchInfo &request, ELPlugin *target);
+    // Asks, deactivates and (with activate) activates request.mPlugin; the
+    // action (0: Done) and exit mode go to the deactivation. The code of
+    // preparing the target's run information.
+    int performSwitch(ELPluginSwitchInfo &request, int action, int exitMode, bool activate);
+    // The Done and Cancel texts of the active module for the request; the
+    // active run remembers the module it returns to, and its run
+    // information is filled from the request.
+    ELPluginFinishTexts prepareFinishTexts(ELPluginSwitchInfo &request);
+    // The texts of the last activation.
+    const ELPluginFinishTexts &finishTexts() const { return mFinishTexts; }
 
     // Deactivates the active module, telling it the next module's id. The
     // module's code is returned; 1007 in the noise-reduction product keeps
-    // the module active.
+    // the module's run as it was.
     int deactivatePlugin(const std::string &nextPluginID, ELPluginDeactivateInfo &info);
     // Deactivates the active module with action Done and no next module.
     void deactivatePlugin();
+
+    // Ends the active module's editing run: asks before a Cancel when asked
+    // to and the module wants it, deactivates it with the action and makes
+    // the module the run returns to active (none for exit mode kExitQuit,
+    // during a host catalog's session, or when the run returns nowhere).
+    FinishEditingOutcome finishEditing(const FinishEditingRequest &request);
+    // Exit mode 1, asking on.
+    FinishEditingOutcome finishEditing(int action);
+    // The footer's Done and Cancel: finishEditing(result).
+    void finishPlugin(int result);
 
     // The footer's requests to the active module; each does nothing (or
     // answers false) without an active module.
     void resetAll();
     void syncAllPhotoSettings();
     bool menuItemEnabled(int menuItem) const;
-    // Ends the work of the active module with the result (Done or
-    // Cancel): the module is deactivated with that action and the module
-    // the run returns to (the start module unless the run named another)
-    // becomes active; without one no module stays active.
-    void finishPlugin(int result);
 
     ELPlugin *activePlugin() const { return mActivePlugin; }
     std::string activePluginID() const;
     std::string activePersonalityID() const { return mActivePersonalityID; }
     std::string previousPluginID() const;
     bool activePluginHasDocument() const;
+    std::optional<TYLDocumentInfo> currentDocumentInfo() const;
+    // The flag last given with the module view mode to the host.
+    bool viewModeFlag() const { return mViewModeFlag; }
     // Some module, active or not, has a document open.
     bool anyModuleHasDocument() const;
     // The active or the next module edits a single photo.
@@ -252,16 +335,21 @@ private:
     };
 
     ELPluginMgr();
+    static void logFailure(int code, const char *file, int line);
     void appendPlugin(ELPlugin *plugin);
     void addModuleButton(QAbstractButton *button, const std::string &pluginID, const std::string &personalityID);
     void addUtilityModuleButton(QAbstractButton *button, const std::string &pluginID,
                                 const std::string &personalityID, int index);
     void mapButton(QAbstractButton *button, const std::string &pluginID, const std::string &personalityID);
     void checkActiveModuleButton();
-    void prepareRunInfo(ELPluginSwitchInfo &request);
-    int performSwitch(ELPluginSwitchInfo &request, int action, int exitMode, bool activate);
     void completeSwitch(ELPluginSwitchInfo &request);
+    void activateCurrentPlugin(ELPluginSwitchInfo &request);
+    // The rest of the active run's information, from the request and the
+    // finish texts.
+    void fillActiveRunInfo(ELPluginSwitchInfo &request, const ELPluginFinishTexts &texts);
+    void updateModuleViewMode(ELPluginSwitchInfo &request);
     int switchPersonality(ELPluginSwitchInfo &request);
+    bool windowIsClosing() const { return mWindow.isClosing && mWindow.isClosing(); }
     // The module named by the setting HostPluginID2026.
     static std::string startModuleID();
 
@@ -286,4 +374,7 @@ private:
     // switch answered.
     int mLastActivationCode = 0;
     ZNExploreService *mCatalog = nullptr;
+    ModuleWindow mWindow;
+    ELPluginFinishTexts mFinishTexts;
+    bool mViewModeFlag = false;
 };

@@ -4,6 +4,7 @@
 #include "platform/qtcore/ZNPhotoLocationFactory.h"
 #include "platform/qtcore/ZNPhotoLocationUtil.h"
 #include "platform/qtcore/services/types/ZNExploreKey.h"
+#include "platform/tyl/TYLDocContextMap.h"
 #include "platform/tyl/TYLPreset.h"
 
 ELPluginSwitchInfo::ELPluginSwitchInfo(const std::string &pluginID)
@@ -15,6 +16,8 @@ ELPluginSwitchInfo::~ELPluginSwitchInfo()
 {
     if (mPreset)
         mPreset->Release();
+    if (mDocContextMap)
+        mDocContextMap->Release();
 }
 
 void ELPluginSwitchInfo::addPhoto(ZNPhotoLocation *location, bool first, bool second)
@@ -45,4 +48,9 @@ int ELPluginSwitchInfo::addPhotosFromKeys(const QList<ZNExploreKey> &keys)
 void ELPluginSwitchInfo::setPreset(TYLPreset *preset)
 {
     ZNReplaceReference(mPreset, preset);
+}
+
+void ELPluginSwitchInfo::setDocContextMap(TYLDocContextMap *map)
+{
+    ZNReplaceReference(mDocContextMap, map);
 }

@@ -15,6 +15,7 @@
 #include <string>
 
 class ELPlugin;
+class TYLDocContextMap;
 class TYLPreset;
 class ZNExploreKey;
 class ZNPhotoLocation;
@@ -41,11 +42,15 @@ public:
     // Takes a reference to the preset and gives up the one held.
     void setPreset(TYLPreset *preset);
     TYLPreset *preset() const { return mPreset; }
+    // The same for the document contexts the module being left hands over.
+    void setDocContextMap(TYLDocContextMap *map);
+    TYLDocContextMap *docContextMap() const { return mDocContextMap; }
 
     // A plug-in id or a personality id; the manager resolves both.
     std::string mPluginID;
     std::string mPersonalityID;
     std::string mReturnPluginID;
+    // The filter-stack position the target shows (a pane or group).
     QString mStackPath;
     // The resolved target; set by the manager.
     ELPlugin *mPlugin = nullptr;
@@ -70,4 +75,5 @@ public:
 
 private:
     TYLPreset *mPreset = nullptr;
+    TYLDocContextMap *mDocContextMap = nullptr;
 };

@@ -5,7 +5,10 @@
 
 #include "platform/widgets/VemoFilmstripControllerFactory.h"
 
+#include <QtCore/QList>
 #include <QtCore/QStringList>
+
+class ZNPhotoLocation;
 
 class BLCtrlr
 {
@@ -29,6 +32,10 @@ public:
     // found photos go to the main window's filmstrip, the first in front.
     // Returns the paths opened.
     virtual QStringList openFiles(const QStringList &paths);
+
+    // Opens found photos in the edition's module (the noise-reduction
+    // personality of the edit module here).
+    void openLocations(const QList<ZNPhotoLocation *> &locations);
 
     // The photo paths a list of paths stands for: files as given, folders
     // by their supported image files.

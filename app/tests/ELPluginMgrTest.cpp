@@ -674,9 +674,9 @@ TEST_F(PluginMgr, SwitchingDeactivatesTheActiveModuleBeforeActivatingTheNext)
 }
 
 // In this edition a module that answers its deactivation with a cancel
-// stays active, and the switch stops there: the next module is not
-// activated beside it.
-TEST_F(PluginMgr, ACancelledDeactivationKeepsTheModuleAndEndsTheSwitch)
+// keeps its run as it was (the next module's id stays) and the finish
+// buttons come back; the switch still activates its target.
+TEST_F(PluginMgr, ACancelledDeactivationKeepsTheRunButTheTargetFollows)
 {
     ASSERT_TRUE(ELHostConfig::sharedInstance()->isHushlineProduct());
     auto *editor = add(new FakeModule("editor"));
@@ -686,12 +686,16 @@ TEST_F(PluginMgr, ACancelledDeactivationKeepsTheModuleAndEndsTheSwitch)
     editor->deactivateCode = 1007;
     host().finishButtons.clear();
 
-    EXPECT_EQ(manager()->activatePlugin("other"), 1007);
-    EXPECT_EQ(manager()->activePluginID(), "editor");
-    EXPECT_TRUE(other->activations.isEmpty());
-    EXPECT_EQ(host().finishButtons, QList<bool>({false, true})) << "the finish buttons come back";
+    EXPECT_EQ(manager()->activatePlugin("other"), 0);
+    EXPECT_EQ(manager()->activePluginID(), "other");
+    EXPECT_EQ(other->activations.size(), 1);
+    EXPECT_EQ(manager()->pluginWithID("editor")->runInfo().nextPluginID, "other");
+    ASSERT_GE(host().finishButtons.size(), 2);
+    EXPECT_EQ(host().finishButtons.mid(0, 2), QList<bool>({false, true})) << "the finish buttons come back";
 
-    // Another failure does not keep it: it is left with action Cancel.
+    // Another failure is no choice to stay: the module is left with action
+    // Cancel and its run forgets the next module.
+    ASSERT_EQ(manager()->activatePlugin("editor"), 0);
     editor->deactivateCode = 1002;
     QList<int> actions;
     QObject context;
@@ -700,6 +704,7 @@ TEST_F(PluginMgr, ACancelledDeactivationKeepsTheModuleAndEndsTheSwitch)
     EXPECT_EQ(manager()->activatePlugin("other"), 0);
     EXPECT_EQ(manager()->activePluginID(), "other");
     EXPECT_EQ(actions, QList<int>{ELPluginDeactivateInfo::kActionCancel});
+    EXPECT_TRUE(manager()->pluginWithID("editor")->runInfo().nextPluginID.empty());
 }
 
 TEST_F(PluginMgr, PersonalitiesOfTheActiveModuleSwitchWithoutLeavingIt)

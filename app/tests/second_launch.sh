@@ -38,7 +38,9 @@ wait_up() { # pid log
   return 1
 }
 
-"$exe" "$photo1" >"$log1" 2>&1 &
+# The first copy starts without a photo: its start module takes what comes
+# (an editing module would refuse photos until its run is finished).
+"$exe" >"$log1" 2>&1 &
 first=$!
 wait_up "$first" "$log1" || fail "the first copy did not come up"
 ls "$XDG_RUNTIME_DIR"/*.ipc >/dev/null 2>&1 || fail "the first copy wrote no endpoint file"

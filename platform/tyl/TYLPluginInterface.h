@@ -21,10 +21,13 @@
 #include <string>
 
 class ELPluginDeactivateInfo;
+class ELPluginSwitchInfo;
+class TYLDocContextMap;
 class TYLHost;
 class TYLPluginInfo;
 class TYLRunInfo;
 class TYLSettings;
+class ZNPhotoLocation;
 
 // The only interface version the program loads bundles of.
 inline constexpr int kTYLPluginAPIVersion = 326;
@@ -65,6 +68,15 @@ public:
         Q_UNUSED(info);
         return true;
     }
+    // The form the module manager asks with: the module also sees the switch
+    // request and may change it (another target, with the request's
+    // mRetarget set, or other photos). A module that has nothing to change
+    // overrides the form above.
+    virtual bool shouldDeactivate(TYLRunInfo &runInfo, ELPluginDeactivateInfo &info, ELPluginSwitchInfo &request)
+    {
+        Q_UNUSED(request);
+        return shouldDeactivate(runInfo, info);
+    }
     // 1007 keeps the module active when the edition allows it.
     virtual int deactivate(TYLRunInfo &runInfo, ELPluginDeactivateInfo &info) = 0;
 
@@ -89,10 +101,32 @@ public:
         keys.clear();
         return 0;
     }
+    // The same with the document contexts of those keys: contexts is set to
+    // a new map that the caller releases, or to null.
+    virtual int filesToOpenOnSwitch(QList<ZNExploreKey> &keys, TYLDocContextMap *&contexts)
+    {
+        contexts = nullptr;
+        return filesToOpenOnSwitch(keys);
+    }
     // The open document; no value while none is open.
     virtual std::optional<TYLDocumentInfo> currentDocumentInfo() { return std::nullopt; }
     // Saves the open document before it is replaced.
     virtual int save() { return 0; }
+    // While active: closes the open document (exitMode as in
+    // ELPluginDeactivateInfo) and opens another photo in its place. 1059
+    // from closeDoc2 means there was nothing to close.
+    virtual int closeDoc2(TYLRunInfo &runInfo, int exitMode)
+    {
+        Q_UNUSED(runInfo);
+        Q_UNUSED(exitMode);
+        return 0;
+    }
+    virtual int openDoc2(ZNPhotoLocation *location, TYLRunInfo &runInfo)
+    {
+        Q_UNUSED(location);
+        Q_UNUSED(runInfo);
+        return 0;
+    }
 
     // Preset files whose suffix is the module's preset extension.
     virtual void importPresets(const QStringList &paths) { Q_UNUSED(paths); }

@@ -23,6 +23,17 @@ public:
     ~TYLRunInfo();
 
     void setNextPluginID(const std::string &id) { nextPluginID = id; }
+    void setEditSingleImage(bool on) { editSingleImage = on; }
+    void setSaveIntermediateFiles(bool on) { saveIntermediateFiles = on; }
+    void addPhoto(const TYLRunInfoPhoto &photo) { photos.append(photo); }
+    // The texts of the menu entries that finish the run (Done, Cancel).
+    void setMenuTexts(const QString &apply, const QString &cancel)
+    {
+        mMenuApplyText = apply;
+        mMenuCancelText = cancel;
+    }
+    QString menuApplyText() const { return mMenuApplyText; }
+    QString menuCancelText() const { return mMenuCancelText; }
     // Takes a reference to the preset and gives up the one held; null
     // clears it.
     void setPreset(TYLPreset *preset);
@@ -46,6 +57,24 @@ public:
     // The browse module's view (0 grid ... 3 map); -1 when none was chosen.
     int viewMode = -1;
 
+    // What the switch request allows the run and tells it (see
+    // ELPluginSwitchInfo, whose fields these copy).
+    bool firstFlag = false;
+    bool photoSuite = false;
+    bool photoSuiteSecondFlag = false;
+    bool applyLensCorrectionToRaw = false;
+    bool allowCropAndTransform = true;
+    // The calling host: 2 Lightroom, 6 Capture One, 7 none.
+    int hostKind = 7;
+    bool allowExport = true;
+    bool runFlagC = true;
+    // False right after the layered editor was left.
+    bool notAfterLayeredEditor = true;
+    bool allowTextTool = true;
+    bool runFlagE = true;
+
 private:
     TYLPreset *mPreset = nullptr;
+    QString mMenuApplyText;
+    QString mMenuCancelText;
 };
