@@ -383,6 +383,35 @@ TEST_F(MainWindow, SyncAllButtonFollowsTheModulesMenuState)
     modules->clear();
 }
 
+// The footer's Cancel and Save end the current module's run with their
+// action; without a module they do nothing.
+TEST_F(MainWindow, FooterFinishButtonsEndTheModulesRun)
+{
+    ELPluginMgr *modules = ELPluginMgr::sharedInstance();
+    modules->clear();
+    TestWindow &w = make();
+    w.ui()->mCloseSaveButtonsWidget->show();
+    w.ui()->mButtonClose->click();
+
+    struct Case
+    {
+        QAbstractButton *button;
+        int action;
+    } cases[] = {{w.ui()->mButtonClose, ELPluginMgr::kFinishCancel}, {w.ui()->mButtonSave, ELPluginMgr::kFinishDone}};
+    for (const Case &c : cases) {
+        QList<int> finished;
+        ELPluginMgr::PluginInfo info;
+        info.id = "com.corvel.test.editing";
+        info.displayName = QStringLiteral("Editing");
+        info.actions.finish = [&](int action) { finished.append(action); };
+        modules->addPlugin(info);
+        ASSERT_EQ(modules->activatePlugin(info.id), 0);
+        c.button->click();
+        EXPECT_EQ(finished, QList<int>{c.action});
+        modules->clear();
+    }
+}
+
 // Without module buttons the module well moves behind the tool wells, and
 // this edition's filmstrip gets the standalone-edit controller.
 TEST_F(MainWindow, StartupPlacesTheModuleWellAndTheFilmstripController)
