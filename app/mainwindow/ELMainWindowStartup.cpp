@@ -280,11 +280,10 @@ int ELMainWindow::appDidFinishLaunching()
 int ELMainWindow::initialize()
 {
     const auto run = [](const char *name, auto step) {
-        if (name)
-            logStep(name);
+        logStep(name);
         return EL_STEP_FAILED(step());
     };
-    if (int result = run(nullptr, [this] { return initializePreviewViewAndPanes(); }))
+    if (int result = run("initializePreviewViewAndPanes", [this] { return initializePreviewViewAndPanes(); }))
         return result;
     if (int result = run("initializeServices", [this] { return initializeServices(); }))
         return result;
@@ -343,7 +342,6 @@ int ELMainWindow::initialize()
 
 int ELMainWindow::initializePreviewViewAndPanes()
 {
-    logStep("initializePreviewViewAndPanes");
     mNavigatorCtrlr = new ELNavigatorCtrlr(this);
     mNavigatorCtrlr->setObjectName(QStringLiteral("mNavigatorCtrlr"));
     if (const int result = mNavigatorCtrlr->initialize(mUi->mNavigatorPanes, mViewCtrlr, mNavViewCtrlr))

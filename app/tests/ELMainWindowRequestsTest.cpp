@@ -11,11 +11,9 @@
 #include "platform/core/ZNHttpMessage.h"
 #include "platform/core/ZNIPC.h"
 #include "platform/core/ZNLog.h"
-#include "platform/corefoundation/CFArray.h"
-#include "platform/corefoundation/CFDictionary.h"
 #include "platform/corefoundation/CFQtBridge.h"
-#include "platform/corefoundation/CFString.h"
 #include "platform/qtcore/services/types/ZNQtServerMsg.h"
+#include "platform/testing/ServerExchange.h"
 #include "platform/widgets/VemoApplication.h"
 #include "platform/widgets/VemoMessageBox.h"
 #include "platform/widgets/VemoMessageBoxRequest.h"
@@ -68,55 +66,11 @@ private:
     QString mCacheRoot;
 };
 
-CFStringRef cf(const QString &text)
+// A second launch's command line, as the "arg" parameter.
+QVariantMap commandLine(const QStringList &args)
 {
-    return ZNCFStringCreateFromQString(text);
+    return {{QStringLiteral("arg"), QVariant(QVariantList(args.begin(), args.end()))}};
 }
-
-// A request as the server hands it over, with its empty reply.
-struct Request
-{
-    Request(const QString &uri, const QString &cmd, const QStringList &args = {})
-    {
-        CFStringRef u = cf(uri);
-        CFStringRef c = cmd.isEmpty() ? nullptr : cf(cmd);
-        msg.request = ZNHttpMessageCreateRequest(u, c);
-        msg.reply = ZNHttpMessageCreateResponse();
-        CFRelease(u);
-        if (c)
-            CFRelease(c);
-        if (!args.isEmpty()) {
-            CFMutableArrayRef array = CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks);
-            for (const QString &arg : args) {
-                CFStringRef value = cf(arg);
-                CFArrayAppendValue(array, value);
-                CFRelease(value);
-            }
-            CFStringRef key = cf(QStringLiteral("arg"));
-            ZNHttpMessageAddParams(msg.request, key, array);
-            CFRelease(key);
-            CFRelease(array);
-        }
-    }
-    ~Request()
-    {
-        ZNHttpMessageRelease(msg.request);
-        ZNHttpMessageRelease(msg.reply);
-    }
-    // The reply's content as text pairs; empty when nothing was written.
-    QMap<QString, QString> replyContent() const
-    {
-        QMap<QString, QString> out;
-        CFDictionaryRef content = ZNHttpMessageGetContent(msg.reply);
-        if (!content)
-            return out;
-        const QVariantMap map = ZNCFToVariant(content).toMap();
-        for (auto it = map.begin(); it != map.end(); ++it)
-            out.insert(it.key(), it.value().toString());
-        return out;
-    }
-    ZNQtServerMsg msg;
-};
 
 class MainWindowRequests : public ::testing::Test
 {
@@ -174,7 +128,7 @@ TEST_F(MainWindowRequests, RouterAnswersByExactUriAndCommand)
     {
         const char *uri;
         const char *cmd;
-        QMap<QString, QString> reply;
+        QVariantMap reply;
     } cases[] = {
         {"layers", "ping", {{"Output:", "Pong"}}},
         {"layers", "", {}},
@@ -185,7 +139,7 @@ TEST_F(MainWindowRequests, RouterAnswersByExactUriAndCommand)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.uri) + "/" + c.cmd);
-        Request request(QString::fromLatin1(c.uri), QString::fromLatin1(c.cmd));
+        ServerExchange request(c.uri, *c.cmd ? c.cmd : nullptr);
         window->serverRequestSlot(request.msg);
         EXPECT_EQ(request.replyContent(), c.reply);
     }
@@ -198,7 +152,7 @@ TEST_F(MainWindowRequests, RouterAnswersByExactUriAndCommand)
 TEST_F(MainWindowRequests, InstanceHandOverOpensAfterTheReply)
 {
     const QStringList args{"/usr/bin/Hushdesk", "/photos/b.jpg", "--plugin=x", "/photos/a.jpg"};
-    Request request(QStringLiteral("layers"), QStringLiteral("instance"), args);
+    ServerExchange request("layers", "instance", commandLine(args));
     window->serverRequestSlot(request.msg);
     EXPECT_TRUE(request.replyContent().isEmpty());
     EXPECT_TRUE(received.isEmpty()) << "nothing opens before the server has answered";
@@ -206,7 +160,7 @@ TEST_F(MainWindowRequests, InstanceHandOverOpensAfterTheReply)
     ASSERT_EQ(received.size(), 1);
     EXPECT_EQ(received.first(), args);
 
-    Request noArgs(QStringLiteral("layers"), QStringLiteral("instance"));
+    ServerExchange noArgs("layers", "instance");
     window->serverRequestSlot(noArgs.msg);
     settle(20);
     EXPECT_EQ(received.size(), 1);
@@ -216,11 +170,11 @@ TEST_F(MainWindowRequests, ClosingWindowAnswersNothing)
 {
     window->setClosing(true);
     for (const char *uri : {"layers", "quit"}) {
-        Request request(QString::fromLatin1(uri), QStringLiteral("ping"));
+        ServerExchange request(uri, "ping");
         window->serverRequestSlot(request.msg);
         EXPECT_TRUE(request.replyContent().isEmpty()) << uri;
     }
-    Request handOver(QStringLiteral("layers"), QStringLiteral("instance"), {"/photos/a.jpg"});
+    ServerExchange handOver("layers", "instance", commandLine({"/photos/a.jpg"}));
     window->serverRequestSlot(handOver.msg);
     settle(20);
     EXPECT_TRUE(received.isEmpty());
@@ -229,7 +183,7 @@ TEST_F(MainWindowRequests, ClosingWindowAnswersNothing)
 
 TEST_F(MainWindowRequests, QuitEndsTheEventLoop)
 {
-    Request request(QStringLiteral("quit"), QString());
+    ServerExchange request("quit", nullptr);
     QTimer::singleShot(0, [&] { window->serverRequestSlot(request.msg); });
     // A stuck loop would end here instead, with a failing code.
     QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });
@@ -314,8 +268,8 @@ TEST_F(MainWindowRequests, PingOverTheServerNeedsTheLaunchToken)
 {
     ASSERT_EQ(window->initializeServer(), 0);
     const QString product = ZNCFStringToQString(ELHostConfig::sharedInstance()->productName());
-    Request withToken(QStringLiteral("layers"), QStringLiteral("ping"));
-    Request withoutToken(QStringLiteral("layers"), QStringLiteral("ping"));
+    ServerExchange withToken("layers", "ping");
+    ServerExchange withoutToken("layers", "ping");
     int withTokenResult = -1, withoutTokenResult = -1;
     std::atomic<int> done{0};
     std::thread client([&] {
@@ -336,7 +290,7 @@ TEST_F(MainWindowRequests, PingOverTheServerNeedsTheLaunchToken)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     client.join();
     EXPECT_EQ(withTokenResult, 0);
-    EXPECT_EQ(withToken.replyContent(), (QMap<QString, QString>{{"Output:", "Pong"}}));
+    EXPECT_EQ(withToken.replyContent(), (QVariantMap{{"Output:", "Pong"}}));
     EXPECT_NE(withoutTokenResult, 0);
     EXPECT_TRUE(withoutToken.replyContent().isEmpty());
 }

@@ -4,7 +4,7 @@
 
 #include "edit/hosting/ELProxyMgr.h"
 #include "edit/hosting/PCPhotoshopPluginMgr.h"
-#include "edit/tests/ServerExchange.h"
+#include "platform/testing/ServerExchange.h"
 
 #include "platform/core/ZNLog.h"
 #include "platform/core/ZNProcess.h"

@@ -61,16 +61,6 @@ const CFStringRef kCmdKey = CFSTR("cmd");
 // that never arrives does not reserve its whole size up front.
 constexpr int64_t kBodyStep = 1024 * 1024;
 
-template <typename T>
-void replace(T &slot, T value)
-{
-    if (value)
-        CFRetain(value);
-    if (slot)
-        CFRelease(slot);
-    slot = value;
-}
-
 // Calls set with the value as a number object that lives for the call.
 template <typename Set>
 int withNumber(int32_t value, Set set)
@@ -107,9 +97,9 @@ void dropJson(ZNHttpMessageRef m)
 
 void clearContent(ZNHttpMessageRef m)
 {
-    replace<CFTypeRef>(m->content, nullptr);
-    replace<CFDataRef>(m->raw, nullptr);
-    replace<CFStringRef>(m->rawType, nullptr);
+    ZNCFAssignRetained<CFTypeRef>(m->content, nullptr);
+    ZNCFAssignRetained<CFDataRef>(m->raw, nullptr);
+    ZNCFAssignRetained<CFStringRef>(m->rawType, nullptr);
     dropJson(m);
 }
 
@@ -123,10 +113,10 @@ void clearHeaders(ZNHttpMessageRef m)
 void resetForRead(ZNHttpMessageRef m)
 {
     CFStringRef empty = newString(QString());
-    replace(m->uri, empty);
+    ZNCFAssignRetained(m->uri, empty);
     CFRelease(empty);
     CFStringRef post = newString(QStringLiteral("POST"));
-    replace(m->method, post);
+    ZNCFAssignRetained(m->method, post);
     CFRelease(post);
     m->status = 200;
     CFDictionaryRemoveAllValues(m->params);
@@ -354,10 +344,10 @@ bool parseRequestLine(ZNHttpMessageRef m, const QByteArray &line)
     const qsizetype q = target.indexOf('?');
     const QByteArray path = QByteArray::fromPercentEncoding(q < 0 ? target : target.left(q));
     CFStringRef uri = newString(QString::fromUtf8(path.mid(1)));
-    replace(m->uri, uri);
+    ZNCFAssignRetained(m->uri, uri);
     CFRelease(uri);
     CFStringRef cfMethod = newString(QString::fromLatin1(method));
-    replace(m->method, cfMethod);
+    ZNCFAssignRetained(m->method, cfMethod);
     CFRelease(cfMethod);
     if (q >= 0)
         parseQuery(m, target.mid(q + 1));
@@ -384,7 +374,7 @@ ZNHttpMessageRef ZNHttpMessageCreateRequest(CFStringRef uri, CFStringRef cmd)
 {
     ZNHttpMessageRef m = newMessage(true);
     if (uri)
-        replace(m->uri, uri);
+        ZNCFAssignRetained(m->uri, uri);
     if (cmd)
         CFDictionarySetValue(m->params, kCmdKey, cmd);
     return m;
@@ -772,10 +762,10 @@ int ZNHttpMessageReadBody(ZNHttpMessageRef message, ZNStreamRef stream)
     const QByteArray mediaType = message->pendingType.split(';').first().trimmed().toLower();
     if (mediaType != ZNCFStringToQString(kZNHttpContentTypeMessage).toUtf8()) {
         CFDataRef raw = ZNCFDataCreateFromByteArray(body);
-        replace(message->raw, raw);
+        ZNCFAssignRetained(message->raw, raw);
         CFRelease(raw);
         CFStringRef type = message->pendingType.isEmpty() ? nullptr : newString(QString::fromUtf8(message->pendingType));
-        replace(message->rawType, type);
+        ZNCFAssignRetained(message->rawType, type);
         if (type)
             CFRelease(type);
         return 0;

@@ -57,6 +57,18 @@ extern const CFAllocatorRef kCFAllocatorMalloc;
 
 CFTypeRef CFRetain(CFTypeRef cf);
 void CFRelease(CFTypeRef cf);
+
+// Makes slot hold value: takes a reference to the new value before giving
+// up the old one, so assigning what the slot holds is safe; null clears it.
+template <typename T>
+void ZNCFAssignRetained(T &slot, T value)
+{
+    if (value)
+        CFRetain(value);
+    if (slot)
+        CFRelease(slot);
+    slot = value;
+}
 CFIndex CFGetRetainCount(CFTypeRef cf);
 CFTypeID CFGetTypeID(CFTypeRef cf);
 Boolean CFEqual(CFTypeRef cf1, CFTypeRef cf2);

@@ -22,16 +22,6 @@ QMutex gMutex;
 CFURLRef gRawConfigFiles[3] = {nullptr, nullptr, nullptr};
 CFDictionaryRef gCropSizeTable = nullptr;
 
-template <typename T>
-void replaceRetained(T &slot, T value)
-{
-    if (value)
-        CFRetain(value);
-    if (slot)
-        CFRelease(slot);
-    slot = value;
-}
-
 } // namespace
 
 void ZNImageFormatSetLogLevel(int level)
@@ -51,9 +41,9 @@ int ZNImageFormatSetRawConfigFiles(CFURLRef cameraList, CFURLRef cameraSpecs, CF
         return 1026;
     }
     QMutexLocker lock(&gMutex);
-    replaceRetained(gRawConfigFiles[0], cameraList);
-    replaceRetained(gRawConfigFiles[1], cameraSpecs);
-    replaceRetained(gRawConfigFiles[2], isoSpecs);
+    ZNCFAssignRetained(gRawConfigFiles[0], cameraList);
+    ZNCFAssignRetained(gRawConfigFiles[1], cameraSpecs);
+    ZNCFAssignRetained(gRawConfigFiles[2], isoSpecs);
     return 0;
 }
 
@@ -83,7 +73,7 @@ CFStringRef ZNImageFormatCreateZNRawVersion()
 int ZNImageFormatSetDefaultCropSizeTable(CFDictionaryRef table)
 {
     QMutexLocker lock(&gMutex);
-    replaceRetained(gCropSizeTable, table);
+    ZNCFAssignRetained(gCropSizeTable, table);
     return 0;
 }
 
@@ -97,6 +87,6 @@ void ZNImageShutdown()
 {
     QMutexLocker lock(&gMutex);
     for (CFURLRef &url : gRawConfigFiles)
-        replaceRetained(url, static_cast<CFURLRef>(nullptr));
-    replaceRetained(gCropSizeTable, static_cast<CFDictionaryRef>(nullptr));
+        ZNCFAssignRetained(url, static_cast<CFURLRef>(nullptr));
+    ZNCFAssignRetained(gCropSizeTable, static_cast<CFDictionaryRef>(nullptr));
 }

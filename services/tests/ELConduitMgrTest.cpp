@@ -3,7 +3,7 @@
 
 #include "services/conduit/ELConduitMgr.h"
 
-#include "edit/tests/ServerExchange.h"
+#include "platform/testing/ServerExchange.h"
 
 #include "platform/core/ZNLog.h"
 #include "platform/qtcore/services/ZNExploreParams.h"

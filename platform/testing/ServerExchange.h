@@ -1,7 +1,8 @@
 #pragma once
 
 // One local-server request with its parameters and the empty reply, as the
-// server hands them to a receiver; for the tests of the request receivers.
+// server hands them to a receiver; for the tests of the receivers and the
+// router.
 
 #include "platform/core/ZNHttpMessage.h"
 #include "platform/corefoundation/CFQtBridge.h"
