@@ -450,6 +450,10 @@ void ELPluginMgr::activateCurrentPlugin(ELPluginSwitchInfo &request)
 
     mLastActivationCode = active->pluginInterface()->activate(run);
     logFailure(mLastActivationCode, __FILE__, __LINE__);
+    // A module that opened its photo while activating has a document now:
+    // the controls that act on one follow.
+    if (mWindow.updateModuleButtonsEnabled)
+        mWindow.updateModuleButtonsEnabled();
     if (mWindow.setRightBumperShown)
         mWindow.setRightBumperShown(active->builtInFlag());
 }
@@ -793,5 +797,7 @@ int ELPluginMgr::openPhotoLocationInActivePlugin(ZNPhotoLocation *location)
     }
     const int code = module->openDoc2(location, run);
     logFailure(code, __FILE__, __LINE__);
+    if (mWindow.updateModuleButtonsEnabled)
+        mWindow.updateModuleButtonsEnabled();
     return code;
 }

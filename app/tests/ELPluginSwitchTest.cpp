@@ -73,6 +73,8 @@ public:
     {
         TYLPluginBase::activate(run);
         journal.append("activate " + text(info.pluginID));
+        if (documentOnActivate)
+            document = documentOnActivate;
         return activateCode;
     }
     bool shouldDeactivate(TYLRunInfo &, ELPluginDeactivateInfo &, ELPluginSwitchInfo &request) override
@@ -120,6 +122,8 @@ public:
     QList<ZNExploreKey> handOver;
     int handOverCode = 0;
     std::optional<TYLDocumentInfo> document;
+    // Opened while activating, as an editor given a photo does.
+    std::optional<TYLDocumentInfo> documentOnActivate;
     int closeCode = 0;
     int openCode = 0;
 };
@@ -681,6 +685,35 @@ TEST_F(PluginSwitch, OpeningAPhotoInTheActiveModule)
         }
         EXPECT_EQ(journal, expected);
     }
+}
+
+TEST_F(PluginSwitch, ControlsFollowADocumentOpenedWhileActivating)
+{
+    addStartAndEditor();
+    module(kProcess)->info.canReplaceDocument = true;
+    module(kProcess)->documentOnActivate = TYLDocumentInfo{ZNExploreKey("k1"), photo("k1"), "k1.jpg"};
+    startUp();
+    // The window's document-bound controls are refreshed with what the
+    // manager knows at each call.
+    QList<bool> seen;
+    ELPluginMgr::ModuleWindow window;
+    window.updateModuleButtonsEnabled = [&] { seen.append(manager()->activePluginHasDocument()); };
+    manager()->setModuleWindow(window);
+
+    ASSERT_EQ(switchTo(kProcess), 0);
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_TRUE(seen.last()) << "the photo the editor opened while activating enables its controls";
+
+    seen.clear();
+    ASSERT_EQ(switchTo(kStart), 0);
+    module(kProcess)->documentOnActivate.reset();
+    module(kProcess)->document.reset();
+    ASSERT_EQ(switchTo(kProcess), 0);
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_FALSE(seen.last());
+    module(kProcess)->document = TYLDocumentInfo{ZNExploreKey("k5"), photo("k5"), "k5.jpg"};
+    EXPECT_EQ(manager()->openPhotoInActivePlugin(ZNExploreKey("k5")), 0);
+    EXPECT_TRUE(seen.last()) << "a photo opened in the running editor";
 }
 
 } // namespace

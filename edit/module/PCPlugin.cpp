@@ -1,5 +1,16 @@
 #include "edit/module/PCPlugin.h"
 
+#include "platform/widgets/ZNCoreView.h"
+#include "platform/widgets/ZNCoreViewController.h"
+
+#include "platform/tyl/TYLRunInfoPhoto.h"
+
+#include "platform/tyl/TYLRunInfo.h"
+
+#include "platform/tyl/TYLHost.h"
+
+#include "platform/qtcore/ZNPhotoLocation.h"
+
 #include "platform/core/ZNProduct.h"
 #include "platform/corefoundation/CFQtBridge.h"
 #include "platform/qtcore/IZNHostConfig.h"
@@ -8,6 +19,7 @@
 #include "platform/tyl/TYLPluginInfo.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QFileInfo>
 
 #include <algorithm>
 
@@ -128,9 +140,62 @@ int PCPlugin::shutdown()
     return 0;
 }
 
+int PCPlugin::activate(TYLRunInfo &runInfo)
+{
+    const int result = IZNPlugin::activate(runInfo);
+    if (result == 0 && !runInfo.photos.isEmpty())
+        return showPhoto(runInfo.photos.first().location());
+    return result;
+}
+
+int PCPlugin::openDoc2(ZNPhotoLocation *location, TYLRunInfo &)
+{
+    return showPhoto(location);
+}
+
+int PCPlugin::closeDoc2(TYLRunInfo &, int)
+{
+    // 1059: nothing was open.
+    if (mShownPhoto.isEmpty())
+        return 1059;
+    mShownPhoto.clear();
+    mShownKey = ZNExploreKey();
+    return 0;
+}
+
+std::optional<TYLDocumentInfo> PCPlugin::currentDocumentInfo()
+{
+    if (mShownPhoto.isEmpty())
+        return std::nullopt;
+    return TYLDocumentInfo{mShownKey, mShownPhoto, QFileInfo(mShownPhoto).fileName()};
+}
+
+int PCPlugin::showPhoto(const ZNPhotoLocation *location)
+{
+    if (!location || location->path().isEmpty())
+        return 1026;
+    TYLHost *h = host();
+    ZNCoreViewController *view = h ? h->activeViewController() : nullptr;
+    if (!view)
+        return 1003;
+    const QString path = location->path().toString();
+    const int result = view->showImageFile(path);
+    if (result == 0) {
+        mShownPhoto = path;
+        mShownKey = location->exploreKey();
+    }
+    return result;
+}
+
 int PCPlugin::deactivate(TYLRunInfo &runInfo, ELPluginDeactivateInfo &info)
 {
     mLastAction = info.action();
     mLastExitMode = info.exitMode();
-    return IZNPlugin::deactivate(runInfo, info);
+    const int result = IZNPlugin::deactivate(runInfo, info);
+    // Leaving the module ends the run: the photo on show is put down.
+    if (result == 0) {
+        mShownPhoto.clear();
+        mShownKey = ZNExploreKey();
+    }
+    return result;
 }
