@@ -9,6 +9,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev liblcms2-dev libexiv2-dev
+  libjpeg62-turbo-dev libpng-dev libtiff-dev libheif-dev libwebp-dev
   xvfb xauth
 )
 

@@ -260,12 +260,8 @@ ZNCoreView *ELMainWindow::compareView()
 
 TYLFilmstrip *ELMainWindow::filmstrip()
 {
-    if (!mFilmstrip)
-        return nullptr;
-    auto *strip = dynamic_cast<TYLFilmstrip *>(mFilmstrip);
-    if (!strip)
-        logUnavailable("the filmstrip's module interface");
-    return strip;
+    // Null only before the strip is made at start-up.
+    return mFilmstrip;
 }
 
 TYLBreadcrumbBar *ELMainWindow::breadcrumbBar()

@@ -16,6 +16,7 @@
 #include "platform/qtcore/services/ZNNDService.h"
 #include "platform/qtcore/services/ZNShortcutManager.h"
 #include "platform/widgets/VemoApplication.h"
+#include "app/widgets/ELFilmstrip.h"
 #include "platform/widgets/VemoFilmstrip.h"
 #include "platform/widgets/VemoProgressMgr.h"
 #include "platform/widgets/ZNCoreViewController.h"
@@ -66,14 +67,19 @@ void ELMainWindow::showOpenedPhotos(const QStringList &paths)
 {
     if (paths.isEmpty())
         return;
+    // A strip with a leader lists what the leader hands it; only a strip
+    // without one is given the paths.
+    const bool ledStrip = mFilmstrip && mFilmstrip->leader();
     QStringList names;
     for (const QString &path : paths) {
         m_openedPhotos.append(path);
         names.append(QFileInfo(path).fileName());
-        mFilmstripWidget->addPhoto(path);
+        if (!ledStrip)
+            mFilmstripWidget->addPhoto(path);
     }
     showPreviewOf(paths.first());
-    mFilmstripWidget->selectPhoto(paths.first());
+    if (!ledStrip)
+        mFilmstripWidget->selectPhoto(paths.first());
     if (m_placeholder)
         m_placeholder->setText(ELHostConfig::sharedInstance()->title() + QStringLiteral("\n\n") +
                                names.join(QLatin1Char('\n')));

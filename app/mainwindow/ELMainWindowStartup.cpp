@@ -432,6 +432,15 @@ int ELMainWindow::initializeFilmstrip()
         return EL_STEP_FAILED(result);
 
     mFilmstrip = new ELFilmstrip(mFilmstripWidget);
+    // Modules keep their reference beyond the window's life at worst: the
+    // handlers then do nothing.
+    QPointer<ELMainWindow> window(this);
+    mFilmstrip->setExpandHandlers(
+        [window](bool expanded) {
+            if (window)
+                window->setFilmstripExpanded(expanded);
+        },
+        [window] { return window && window->isFilmstripExpanded(); });
     mFilmstrip->setDisplayProfile(profile);
     BRBrowserTheme *theme = nullptr;
     if (const int themeResult = BRUtils::browserThemeCopy(theme))

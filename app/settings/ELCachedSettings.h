@@ -55,6 +55,9 @@ struct ELCachedSettings
     QString lastBrowsedTab = QStringLiteral("My Catalogs");
     ZNExploreKey browseMostSelectedKey;
     QList<ZNExploreKey> browseSelectedKeys;
+    int browseSortType = 4;
+    bool browseSortAscending = true;
+    bool browseSortSubfolderAtTheTop = false;
     float lastPreviewZoomSettingV3 = 0.0f;
     ZNQtPath browseDiskCacheLocation;
     ZNQtPath browseDefaultPhotoLocation;
@@ -77,6 +80,7 @@ struct ELCachedSettings
     int legacyCropResolutionUnits = 1;
 
     // Export and host editors.
+    QString lastQuickExportDir;
     int lastQuickExportJpegQuality = 80;
     QString lastQuickExportCompressionType = QStringLiteral("lzw");
     QString lastPresetExportPath;

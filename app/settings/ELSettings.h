@@ -332,6 +332,30 @@ public:
     static QByteArray encodeExploreKeyList(const QList<ZNExploreKey> &keys);
     static QList<ZNExploreKey> decodeExploreKeyList(const QByteArray &bytes);
 
+    // ---- Recent photos ("RecentList2") and recent folders
+    // ("RecentContainerList"), most recent first. Adding a key puts it at
+    // the front: an invalid key changes nothing, earlier equal entries go,
+    // and a list that held kRecentListLimit or more entries before the call
+    // also loses its last one, so the list never grows past the limit.
+    // Replacing a list applies that rule to the given keys from the last to
+    // the first: the given order stays, invalid keys and repeats drop out,
+    // and the first nine distinct keys are kept. Only the members change;
+    // the cached write stores them.
+    static constexpr int kRecentListLimit = 9;
+    static void addToFront(QList<ZNExploreKey> &list, const ZNExploreKey &key);
+    static void replaceFromFront(QList<ZNExploreKey> &list, const std::vector<ZNExploreKey> &keys);
+    void addRecentItem(const ZNExploreKey &key);
+    void setRecentPhotos(const std::vector<ZNExploreKey> &keys);
+    std::vector<ZNExploreKey> recentPhotos() const;
+    void recentPhotos(std::vector<ZNExploreKey> &out) const { out = recentPhotos(); }
+    std::vector<ZNExploreKey> recentItems() const { return recentPhotos(); }
+    void clearRecentItems() { mCached.recentList2.clear(); }
+    void addRecentFolderKey(const ZNExploreKey &key);
+    void setRecentFolders(const std::vector<ZNExploreKey> &keys);
+    std::vector<ZNExploreKey> recentFolders() const;
+    void recentFolders(std::vector<ZNExploreKey> &out) const { out = recentFolders(); }
+    void clearRecentFolderKeys() { mCached.recentContainerList.clear(); }
+
     // ---- Cached values: members filled by readCachedGroup, written back by
     // writeCachedGroup; the getters and setters touch only the member.
     EL_CACHED_VALUE(bool, productIsFirstLaunch, ProductIsFirstLaunch)
@@ -364,6 +388,10 @@ public:
     EL_CACHED_VALUE(QString, lastBrowsedTab, LastBrowsedTab)
     EL_CACHED_VALUE(ZNExploreKey, browseMostSelectedKey, BrowseMostSelectedKey)
     EL_CACHED_VALUE(QList<ZNExploreKey>, browseSelectedKeys, BrowseSelectedKeys)
+    // The browse grid's sort: type code, direction, folders before photos.
+    EL_CACHED_VALUE(int, browseSortType, BrowseSortType)
+    EL_CACHED_VALUE(bool, browseSortAscending, BrowseSortAscending)
+    EL_CACHED_VALUE(bool, browseSortSubfolderAtTheTop, BrowseSortSubfolderAtTheTop)
     EL_CACHED_VALUE(float, lastPreviewZoomSettingV3, LastPreviewZoomSettingV3)
     float lastPreviewZoom() const { return mCached.lastPreviewZoomSettingV3; }
     void setLastPreviewZoom(float zoom) { mCached.lastPreviewZoomSettingV3 = zoom; }
@@ -386,6 +414,9 @@ public:
     EL_CACHED_VALUE(int, redEyeToolSize, RedEyeToolSize)
     EL_CACHED_VALUE(int, legacyCropResolutionUnits, LegacyCropResolutionUnits)
 
+    // The folder of the last quick export; the start module sets it to the
+    // folder of the photo it last recorded as recent.
+    EL_CACHED_VALUE(QString, lastQuickExportDir, LastQuickExportDir)
     EL_CACHED_VALUE(int, lastQuickExportJpegQuality, LastQuickExportJpegQuality)
     EL_CACHED_VALUE(QString, lastPresetExportPath, LastPresetExportPath)
     EL_CACHED_VALUE(QByteArray, batchSettingsBM, BatchSettingsBM)

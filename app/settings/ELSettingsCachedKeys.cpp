@@ -60,6 +60,7 @@ const std::vector<ELCachedKey> &ELSettings::cachedKeys()
          .afterRead = &S::completeLastBrowsedTab},
         {"ShowWelcome", &C::showWelcome, true},
 
+        {"LastQuickExportDir", &C::lastQuickExportDir, QString()},
         {"LastQuickExportJpegQuality", &C::lastQuickExportJpegQuality, 80},
         {.key = "LastQuickExportCompressionType",
          .member = &C::lastQuickExportCompressionType,
@@ -119,6 +120,9 @@ const std::vector<ELCachedKey> &ELSettings::cachedKeys()
         {"ApplyLensCorrectionToRaw", &C::applyLensCorrectionToRaw, false},
         {"DisableBaseCorrectionOnRawV2", &C::disableBaseCorrectionOnRawV2, false},
 
+        {"BrowseSortSubfolderAtTheTop", &C::browseSortSubfolderAtTheTop, false},
+        {"BrowseSortType", &C::browseSortType, 4},
+        {"BrowseSortAscending", &C::browseSortAscending, true},
         {"LastPreviewZoomSettingV3", &C::lastPreviewZoomSettingV3, 0.0f},
         {.key = "BrowseLastBrowsedPath",
          .read = &S::readBrowseLastBrowsedPath,

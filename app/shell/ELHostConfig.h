@@ -14,6 +14,7 @@
 #include <QtCore/QList>
 #include <QtCore/QPair>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <string>
 
@@ -382,6 +383,25 @@ public:
     bool supportsSegmentAnything() const;
     bool supportsSegmentAnythingMask() const;
     bool supportsTextTool() const;
+
+    // Sample photos. The product's sample photo comes from the "Samples"
+    // folder of the user's extras, else from the one in the program's data
+    // folder; it is copied into "Corvel Samples" in the user's pictures
+    // folder under its name with blanks for underscores.
+    QString samplePhotoName() const;
+    // The copy's path, copied when it is missing (never overwritten); empty
+    // when there is no sample to copy or the copy failed.
+    QString samplePhotoPath() const;
+    // Copies every "*Corvel Sample*" file of the samples folders into the
+    // pictures folder, replacing copies there. Failures are not reported.
+    void installSamplePhotos() const;
+    // Where the samples are looked for, in order, and where they go.
+    QStringList sampleSourceFolders() const;
+    static QString sampleTargetFolder();
+    // The two copies with their folders given.
+    static QString copySamplePhoto(const QStringList &sourceFolders, const QString &name,
+                                   const QString &targetFolder);
+    static void copySamplePhotos(const QStringList &sourceFolders, const QString &targetFolder);
 
     // Document versions.
     void buildDocumentVersionTables();

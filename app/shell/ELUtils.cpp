@@ -51,12 +51,24 @@ TYLSettings *ELUtils::createProductSettings(CFStringRef productID)
 
 namespace {
 
-// The formats the image library reads, by extension. The library does not
-// list its formats yet, so the list is kept here until it does.
-const char *const kReadableImageExtensions[] = {
-    "jpg", "jpeg", "jpe", "png", "tif", "tiff", "psd", "psb", "bmp", "gif", "webp", "heic", "heif", "avif",
-    "jxl", "dng", "3fr", "arw", "cr2", "cr3", "crw", "erf", "fff", "iiq", "kdc", "mef", "mos", "mrw",
-    "nef", "nrw", "orf", "pef", "raf", "raw", "rw2", "rwl", "sr2", "srf", "srw", "x3f",
+// The formats the image library reads. The library does not list its
+// formats yet, so they are kept here until it does; the open dialogs and
+// every "is this a photo" test read this one table.
+const ELImageFormatDesc kReadableImageFormats[] = {
+    {{"jpg", "jpeg", "jpe"}, false},
+    {{"png"}, true},
+    {{"tif", "tiff"}, true},
+    {{"heic", "heif"}, true},
+    {{"webp"}, true},
+    {{"avif"}, true},
+    {{"jxl"}, true},
+    {{"psd", "psb"}, true},
+    {{"bmp"}, false},
+    {{"gif"}, true},
+    // Camera raw files.
+    {{"dng", "3fr", "arw", "cr2", "cr3", "crw", "erf", "fff", "iiq", "kdc", "mef", "mos", "mrw",
+      "nef", "nrw", "orf", "pef", "raf", "raw", "rw2", "rwl", "sr2", "srf", "srw", "x3f"},
+     false},
 };
 
 // Factors of the big browse preview for the "fitsize" option 0 to 8.
@@ -69,13 +81,61 @@ int roundUpPastMultipleOf8(int value)
 
 } // namespace
 
+bool ELImageFormatLists::supports(const QString &extension) const
+{
+    return extensions.contains(extension, Qt::CaseInsensitive);
+}
+
+ELImageFormatLists ELUtils::imageFormatFilters(const QList<ELImageFormatDesc> &formats)
+{
+    ELImageFormatLists lists;
+    lists.dialogFilter = QStringLiteral("Images (");
+    for (const ELImageFormatDesc &format : formats) {
+        for (const QString &extension : format.extensions) {
+            const QString pattern = QStringLiteral("*.%1").arg(extension);
+            lists.extensions.append(extension);
+            lists.dialogFilter += pattern + QLatin1Char(' ');
+            if (format.transparency)
+                lists.transparentPatterns += pattern + QLatin1Char(' ');
+            lists.patterns.append(pattern);
+        }
+    }
+    lists.dialogFilter += QLatin1Char(')');
+    return lists;
+}
+
+ELImageFormatLists ELUtils::imageFormatFilters()
+{
+    return imageFormatFilters(
+        QList<ELImageFormatDesc>(std::begin(kReadableImageFormats), std::end(kReadableImageFormats)));
+}
+
+const ELImageFormatLists &ELUtils::imageFormatLists()
+{
+    // Batch jobs ask from worker threads; the local static is built once,
+    // and every thread waits for that build.
+    static const ELImageFormatLists lists = imageFormatFilters();
+    return lists;
+}
+
+QString ELUtils::imageFileDialogFilter()
+{
+    return imageFormatLists().dialogFilter;
+}
+
+QString ELUtils::transparentImageFilter()
+{
+    return imageFormatLists().transparentPatterns;
+}
+
+QStringList ELUtils::imagePatterns()
+{
+    return imageFormatLists().patterns;
+}
+
 bool ELUtils::isSupportedImageExtension(const QString &extension)
 {
-    for (const char *known : kReadableImageExtensions) {
-        if (extension.compare(QLatin1String(known), Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
+    return imageFormatLists().supports(extension);
 }
 
 void ELUtils::computeBrowseFitSizes(int largestScreenSide, int factor, int factorBig, int fitSizeOption,

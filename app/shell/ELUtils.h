@@ -3,12 +3,55 @@
 #include "platform/corefoundation/CFBase.h"
 #include "platform/qtcore/services/types/ZNProgressRef.h"
 
+#include <QtCore/QList>
 #include <QtCore/QSize>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
 
-class QString;
+#include <functional>
+
+class ELSettings;
+class QUrl;
+class QWidget;
 class TYLSettings;
 class ZNExploreKey;
 class ZNQtPath;
+
+// One image format the program reads: its extensions as the format spells
+// them (no dot) and whether it can hold transparency.
+struct ELImageFormatDesc
+{
+    QStringList extensions;
+    bool transparency = false;
+};
+
+// What the open dialogs, drop handlers and folder scans derive from the
+// readable formats, in format order and, within a format, in the order of
+// its extensions (repeats kept).
+struct ELImageFormatLists
+{
+    QStringList extensions;
+    // "Images (" then every extension's pattern followed by a blank, then
+    // ")"; not translated.
+    QString dialogFilter;
+    // The patterns of the formats with transparency, each followed by a
+    // blank.
+    QString transparentPatterns;
+    // "*.<extension>" of every extension.
+    QStringList patterns;
+
+    // Whether the list holds the extension, ignoring case.
+    bool supports(const QString &extension) const;
+};
+
+// How the desktop's file manager is reached. showItems asks it to show the
+// items selected and answers whether one did; openFolder opens a folder
+// with the desktop's default application.
+struct ELFileManagerLauncher
+{
+    std::function<bool(const QList<QUrl> &items)> showItems;
+    std::function<bool(const QUrl &folder)> openFolder;
+};
 
 // Application-wide utility operations.
 namespace ELUtils {
@@ -22,9 +65,42 @@ int readFileData(const QString &path, CFDataRef &out);
 // caller; null when the product registry has no such product.
 TYLSettings *createProductSettings(CFStringRef productID);
 
+// ---- Readable image formats. The lists are built once per process, on
+// first use from any thread, from the formats the image library reads.
+ELImageFormatLists imageFormatFilters(const QList<ELImageFormatDesc> &formats);
+ELImageFormatLists imageFormatFilters();
+const ELImageFormatLists &imageFormatLists();
+// The name filter of every dialog that opens photos.
+QString imageFileDialogFilter();
+// The patterns of the formats that keep transparency.
+QString transparentImageFilter();
+QStringList imagePatterns();
 // Whether a file suffix (no dot, any case) names an image format the
 // program reads.
 bool isSupportedImageExtension(const QString &extension);
+
+// ---- The browse disk cache.
+// The folder to use: the configured one when it exists; otherwise the
+// default folder, created when missing. Without a parent the change is
+// logged. With a parent the user is told once per process (while the
+// "MemoryCacheShowPathNotExistWarning" setting is on) and may make the
+// default the configured folder (Reset); closing the box otherwise, or a
+// call after the warning was given, leaves out at the configured, missing
+// folder for the caller to handle.
+void diskCacheLocation(ZNQtPath &out, QWidget *parent);
+ZNQtPath diskCacheLocation(QWidget *parent);
+// The same on a given store, with the caller's warn-once flag (cleared
+// when the warning is shown).
+void diskCacheLocation(ELSettings &settings, bool &warningDue, ZNQtPath &out, QWidget *parent);
+
+// ---- The desktop's file manager.
+// Shows the first path selected in the file manager; when no file manager
+// takes the request, opens the folder that holds it. Nothing for an empty
+// list or an empty first path. No command line is built from the path.
+void revealInFileManager(const QStringList &paths);
+// Replaces how the file manager is reached (tests); a launcher with empty
+// functions brings back the desktop's.
+void setFileManagerLauncher(const ELFileManagerLauncher &launcher);
 
 // The preview sizes of the browse module, for the screens and settings of
 // this run: see computeBrowseFitSizes.

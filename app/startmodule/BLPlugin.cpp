@@ -57,6 +57,12 @@ int BLPlugin::startup(TYLHost *host, TYLSettings *settings)
     page->setObjectName(QStringLiteral("BLView"));
     setView(page);
     host->addEnvironmentPage(kTYLPluginEnvironmentBrowseLight, page);
+    BLCtrlr *controller = BLCtrlr::sharedInstance();
+    controller->host = host;
+    // The editions that edit photos one by one list them in the filmstrip;
+    // photos open only once that list exists.
+    if (ELHostConfig::sharedInstance()->isResizeOrHushlineProduct())
+        controller->createStandaloneEditControllers();
     return result;
 }
 
@@ -124,10 +130,7 @@ void BLPlugin::buildHelpMenu()
 
 void BLPlugin::openSlot()
 {
-    QWidget *parent = host() ? host()->mainWindow() : nullptr;
-    const QStringList paths = QFileDialog::getOpenFileNames(parent, tr("Open"));
-    if (!paths.isEmpty())
-        BLCtrlr::sharedInstance()->openFiles(paths);
+    BLCtrlr::sharedInstance()->openPhotos();
 }
 
 void BLPlugin::exitSlot()

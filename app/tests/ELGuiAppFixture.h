@@ -5,6 +5,7 @@
 // configuration.
 
 #include "app/shell/ELHostConfig.h"
+#include "platform/testing/WaitFor.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
@@ -35,18 +36,7 @@ protected:
     }
 
     // Runs the event loop until cond holds or timeoutMs passes.
-    static bool waitFor(const std::function<bool()> &cond, int timeoutMs = 5000)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!cond()) {
-            if (timer.elapsed() > timeoutMs)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            QThread::msleep(1);
-        }
-        return true;
-    }
+    static bool waitFor(const std::function<bool()> &cond, int timeoutMs = 5000) { return hdWaitFor(cond, timeoutMs); }
 
     std::unique_ptr<QApplication> app;
 

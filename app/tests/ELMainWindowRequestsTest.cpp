@@ -38,11 +38,7 @@ namespace {
 class RecordingStartModule : public BLCtrlr
 {
 public:
-    QStringList openFiles(const QStringList &paths) override
-    {
-        calls.append(paths);
-        return paths;
-    }
+    void openFiles(const QStringList &paths) override { calls.append(paths); }
     QList<QStringList> calls;
 };
 

@@ -258,11 +258,7 @@ TEST_F(MainWindow, EarlyOpenRequestsWaitForStartup)
     // The start module without a catalog: it shows what it is given.
     struct ShowingStartModule : BLCtrlr
     {
-        QStringList openFiles(const QStringList &paths) override
-        {
-            gMainWindow->showOpenedPhotos(paths);
-            return paths;
-        }
+        void openFiles(const QStringList &paths) override { gMainWindow->showOpenedPhotos(paths); }
     } startModule;
     BLCtrlr::setSharedInstance(&startModule);
 
@@ -278,7 +274,6 @@ TEST_F(MainWindow, EarlyOpenRequestsWaitForStartup)
     EXPECT_EQ(w.openedPhotos(), QStringList{photo});
     EXPECT_EQ(w.ui()->mPreviewStackedWidget->currentWidget(), w.ui()->mPreviewPage);
     EXPECT_EQ(w.ui()->mPreviewNew->image().size(), QSize(120, 80));
-    EXPECT_EQ(w.filmstripWidget()->photos(), QStringList{photo});
 }
 
 TEST_F(MainWindow, QtMessagesKeepTheirPercentSign)

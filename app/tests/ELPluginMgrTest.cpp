@@ -348,11 +348,7 @@ TEST_F(PluginMgr, HdrModuleHandsItsPhotosToTheStartModuleAfterTheSwitch)
 
     struct RecordingStartModule : BLCtrlr
     {
-        QStringList openFiles(const QStringList &paths) override
-        {
-            opened.append(paths);
-            return paths;
-        }
+        void openFiles(const QStringList &paths) override { opened.append(paths); }
         QList<QStringList> opened;
     } startModule;
     BLCtrlr::setSharedInstance(&startModule);

@@ -13,9 +13,12 @@
 #include <QtCore/QMutex>
 #include <QtCore/QObject>
 
+class ELFileOpItemGroup;
+class ELFileOpItemGroups;
 class ELFileOpMsg;
 class ELFileOpServiceDelegate;
 class QUndoStack;
+class QWidget;
 
 class ELFileOpService : public QObject
 {
@@ -29,6 +32,25 @@ public:
     static void addDelegate(ELFileOpServiceDelegate *delegate);
     // Removes a listed delegate and drops the service's reference.
     static void removeDelegate(ELFileOpServiceDelegate *delegate);
+
+    // Removing photos at the user's request, on the shared service. Asks
+    // "Remove Files" over the parent (else the active main window), then
+    // moves the groups' items to the trash through an undoable command on
+    // the undo stack, or, when they lie where the user has no trash,
+    // deletes them for good (no undo; that question defaults to Cancel).
+    // Returns 0; 1007 when the user declines; 1005 for no groups; -1,
+    // logged, when an item may not be changed, a group stands for a whole
+    // volume, or there is nothing but sidecars; else the operation's code,
+    // after which the undo stack is cleared.
+    static int deleteItems(ELFileOpItemGroups *groups, QWidget *parent = nullptr);
+    // Whether every file and folder of the groups may be written (versions
+    // have none). No message.
+    static bool canWriteGroups(const ELFileOpItemGroups &groups);
+    static bool canWriteGroup(const ELFileOpItemGroup &group);
+    // Whether an item is the root of a mounted volume; if so the user is
+    // told that it cannot be changed.
+    static bool containsVolumeRoot(const ELFileOpItemGroups &groups, QWidget *parent);
+    static void showPermissionDenied(bool isFolder, QWidget *parent);
 
     ELFileOpService();
     // Releases every delegate still registered.

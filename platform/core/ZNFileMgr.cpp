@@ -6,6 +6,8 @@
 #include "platform/corefoundation/CFURL.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QSaveFile>
 
 namespace {
@@ -55,4 +57,17 @@ int ZNFileMgrWriteFileContents(CFURLRef url, CFDataRef data)
         return kErrNotMade;
     }
     return file.commit() ? 0 : kErrNotMade;
+}
+
+int ZNFileMgrDeleteFile(CFURLRef url)
+{
+    const QString path = localPath(url);
+    if (path.isEmpty())
+        return kErrNoObject;
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return 1059;
+    if (info.isDir() && !info.isSymLink())
+        return kErrNotMade;
+    return QFile::remove(path) ? 0 : kErrNotMade;
 }

@@ -13,3 +13,6 @@ int ZNFileMgrCreateDirectory(CFURLRef url);
 // written, so a crash or a full disk never leaves a half-written file. The
 // folder must exist.
 int ZNFileMgrWriteFileContents(CFURLRef url, CFDataRef data);
+
+// Deletes one file (not a folder). 1059 when nothing is there.
+int ZNFileMgrDeleteFile(CFURLRef url);

@@ -92,6 +92,14 @@ void ZNLogEvent(int code, const char *file, int line)
         writeLine(QStringLiteral("Event %1").arg(code));
 }
 
+int ZNLogFailure(int code, const char *file, int line)
+{
+    constexpr int kCancelled = 1007;
+    if (code != 0 && code != kCancelled)
+        ZNLogEvent(code, file, line);
+    return code;
+}
+
 void ZNLogV(const char *format, va_list args)
 {
     writeLine(ZNCFFormatToQString(format, args));

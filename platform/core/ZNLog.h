@@ -19,6 +19,10 @@ class QString;
 // Logs "Event <code> (<file>:<line>)". The file is reduced to its base name.
 void ZNLogEvent(int code, const char *file = nullptr, int line = 0);
 #define ZN_LOG_EVENT(code) ZNLogEvent((code), __FILE__, __LINE__)
+// The same for a result code: 0 and 1007 (the user cancelled, never an
+// error) are not logged. Returns the code.
+int ZNLogFailure(int code, const char *file = nullptr, int line = 0);
+#define ZN_LOG_FAILURE(code) ZNLogFailure((code), __FILE__, __LINE__)
 
 void ZNLog(const char *format, ...);
 void ZNLogV(const char *format, va_list args);

@@ -1,5 +1,7 @@
 #include "platform/qtcore/ZNQtPath.h"
 
+#include "platform/document/ZNDocImageReader.h"
+
 #include "platform/corefoundation/CFQtBridge.h"
 #include "platform/corefoundation/CFString.h"
 #include "platform/corefoundation/CFURL.h"
@@ -31,21 +33,6 @@ bool hasSuffix(const ZNQtPath &path, std::initializer_list<const char *> suffixe
         if (suffix.compare(QLatin1String(s), Qt::CaseInsensitive) == 0)
             return true;
     return false;
-}
-
-const QSet<QString> &rawSuffixes()
-{
-    static const QSet<QString> suffixes = {
-        QStringLiteral("3fr"), QStringLiteral("ari"), QStringLiteral("arw"), QStringLiteral("bay"),
-        QStringLiteral("cr2"), QStringLiteral("cr3"), QStringLiteral("crw"), QStringLiteral("dcr"),
-        QStringLiteral("dng"), QStringLiteral("erf"), QStringLiteral("fff"), QStringLiteral("gpr"),
-        QStringLiteral("iiq"), QStringLiteral("k25"), QStringLiteral("kdc"), QStringLiteral("mef"),
-        QStringLiteral("mos"), QStringLiteral("mrw"), QStringLiteral("nef"), QStringLiteral("nrw"),
-        QStringLiteral("orf"), QStringLiteral("ori"), QStringLiteral("pef"), QStringLiteral("raf"),
-        QStringLiteral("raw"), QStringLiteral("rw2"), QStringLiteral("rwl"), QStringLiteral("sr2"),
-        QStringLiteral("srf"), QStringLiteral("srw"), QStringLiteral("x3f"),
-    };
-    return suffixes;
 }
 
 } // namespace
@@ -241,8 +228,7 @@ bool ZNQtPath::isDesktopPath() const
 
 bool ZNQtPath::isRawPhoto() const
 {
-    const QString s = suffix().toLower();
-    return !s.isEmpty() && rawSuffixes().contains(s);
+    return ZNDocIsRawExtension(suffix());
 }
 
 bool ZNQtPath::isDNG() const { return hasSuffix(*this, {"dng"}); }

@@ -19,6 +19,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 class ELPluginDeactivateInfo;
 class ELPluginSwitchInfo;
@@ -138,5 +139,14 @@ public:
     {
         Q_UNUSED(menuItem);
         return false;
+    }
+    // Turns the photos of the keys a quarter to the right (clockwise) or
+    // left; what that means for each photo is the module's business. 1025
+    // for a module that does not turn photos.
+    virtual int rotate(const std::vector<ZNExploreKey> &keys, bool clockwise)
+    {
+        Q_UNUSED(keys);
+        Q_UNUSED(clockwise);
+        return 1025;
     }
 };

@@ -24,6 +24,9 @@ public:
     // 0 always; an empty path is not recorded.
     int checkOutPath(const ZNQtPath &path);
     int checkInPath(const ZNQtPath &path);
+    // A path the user handed to the program (opened or dropped): checked
+    // out like the others. 0 always.
+    int addEntitledPath(const ZNQtPath &path) { return checkOutPath(path); }
     // The paths checked out and not checked in, oldest first.
     QList<ZNQtPath> checkedOutPaths() const;
 

@@ -48,9 +48,11 @@ int VemoFilmstrip::initController(const VemoFilmstripControllerFactory &factory)
     }
     QStringList selected;
     QString current;
+    IFilmstripLeader *leader = nullptr;
     if (mController) {
         selected = mController->selectedPaths();
         current = mController->currentPath();
+        leader = mController->leader();
     }
     // The old controller's cells leave the scene before the new one fills it.
     delete mController.data();
@@ -64,6 +66,7 @@ int VemoFilmstrip::initController(const VemoFilmstripControllerFactory &factory)
         return kRequiredObjectMissing;
     }
     mController = controller;
+    controller->setLeader(leader);
     connect(controller, &VemoFilmstripController::browseItemSelectionChanged, this, &VemoFilmstrip::onSelectionChanged);
     controller->loadItems();
     for (const QString &path : std::as_const(selected))

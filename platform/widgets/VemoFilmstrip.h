@@ -32,13 +32,15 @@ public:
     VemoFilmstripController *controller() const;
 
     // Replaces the controller by the one the factory makes; the selection
-    // carries over. 1026 for an empty factory, 1016 when it made none
-    // (the strip then keeps its controller).
+    // and the leader carry over. 1026 for an empty factory, 1016 when it
+    // made none (the strip then keeps its controller).
     int initController(const VemoFilmstripControllerFactory &factory);
     int initDefaultController();
 
     // Conveniences for owners that only show files.
     // Appends a photo unless it is already in the strip; returns its row.
+    // Beside a leader's photos it stays until the leader's list is loaded
+    // again.
     int addPhoto(const QString &path);
     QStringList photos() const;
     // Makes the photo the only selected one.

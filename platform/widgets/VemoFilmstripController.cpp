@@ -8,6 +8,7 @@
 #include <QtGui/QColorSpace>
 #include <QtGui/QImage>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
 #include <QtWidgets/QGraphicsScene>
 
 #include <algorithm>
@@ -64,6 +65,7 @@ VemoFilmstripController::VemoFilmstripController(VemoGraphicsView *view, VemoFil
         connect(mView, &VemoGraphicsView::itemDoubleClicked, this, [this](VemoFilmstripItem *item) {
             emit itemDoubleClicked(item->path());
         });
+        mView->viewport()->installEventFilter(this);
         // The scene deletes the cells with the view.
         connect(mView, &QObject::destroyed, this, [this] { mItems.clear(); });
     }
@@ -91,16 +93,24 @@ void VemoFilmstripController::deleteItems()
     mItems.clear();
 }
 
-void VemoFilmstripController::loadItems()
+void VemoFilmstripController::makeItems()
 {
     deleteItems();
+    if (mModel && mView) {
+        for (int row = 0; row < mModel->count(); ++row)
+            mItems.push_back(makeItem(row));
+    }
+    layoutItems();
+}
+
+void VemoFilmstripController::loadItems()
+{
+    makeItems();
     if (!mModel || !mView)
         return;
-    for (int row = 0; row < mModel->count(); ++row)
-        mItems.push_back(makeItem(row));
-    layoutItems();
     // The selection may name photos the model no longer holds.
     applySelection(mSelected, mCurrent);
+    emit itemsInitialized(int(mItems.size()));
 }
 
 VemoFilmstripItem *VemoFilmstripController::makeItem(int row)
@@ -123,8 +133,10 @@ void VemoFilmstripController::configureBrowserItem(VemoFilmstripItem *item, int 
     if (!item || !mModel)
         return;
     item->setTheme(mTheme);
+    item->setKey(mModel->key(row));
     item->setName(mModel->name(row));
     item->setThumbnail(displayImage(mModel->thumbnail(row)));
+    item->setThumbnailFailed(mModel->thumbnailState(row) == VemoFilmstripModel::kThumbnailFailed);
 }
 
 QImage VemoFilmstripController::displayImage(const QImage &image) const
@@ -166,6 +178,22 @@ VemoFilmstripItem *VemoFilmstripController::itemForPath(const QString &path) con
     return nullptr;
 }
 
+VemoFilmstripItem *VemoFilmstripController::itemForKey(const ZNExploreKey &key) const
+{
+    return mModel ? itemForRow(mModel->indexOfKey(key)) : nullptr;
+}
+
+void VemoFilmstripController::setLeader(IFilmstripLeader *leader)
+{
+    if (leader == mLeader)
+        return;
+    mLeader = leader;
+    // Cells take what they need of the leader (its edit handler) when
+    // configured.
+    for (size_t row = 0; row < mItems.size(); ++row)
+        configureBrowserItem(mItems[row], int(row));
+}
+
 int VemoFilmstripController::currentRow() const
 {
     return mModel && !mCurrent.isEmpty() ? mModel->indexOf(mCurrent) : -1;
@@ -187,6 +215,50 @@ EZNSelectionState VemoFilmstripController::selectionState(const QString &path) c
     if (!path.isEmpty() && path == mCurrent)
         return kZNSelectionStatePrimary;
     return mSelected.contains(path) ? kZNSelectionStateSelected : kZNSelectionStateNone;
+}
+
+std::vector<ZNExploreKey> VemoFilmstripController::selectionKeys() const
+{
+    std::vector<ZNExploreKey> keys;
+    if (!mModel)
+        return keys;
+    for (const QString &path : mSelected)
+        if (const ZNExploreKey key = mModel->key(mModel->indexOf(path)); key.isValid())
+            keys.push_back(key);
+    return keys;
+}
+
+void VemoFilmstripController::selectionKeys(ZNExploreKey &mostSelected, std::vector<ZNExploreKey> &keys) const
+{
+    mostSelected = mostSelectedKey();
+    keys = selectionKeys();
+}
+
+ZNExploreKey VemoFilmstripController::mostSelectedKey() const
+{
+    return mModel && !mCurrent.isEmpty() ? mModel->key(mModel->indexOf(mCurrent)) : ZNExploreKey();
+}
+
+std::vector<ZNExploreKey> VemoFilmstripController::sortedSelectionKeys() const
+{
+    std::vector<ZNExploreKey> keys;
+    if (!mModel)
+        return keys;
+    for (int row = 0; row < mModel->count(); ++row)
+        if (mSelected.contains(mModel->path(row)) && mModel->key(row).isValid())
+            keys.push_back(mModel->key(row));
+    return keys;
+}
+
+std::vector<ZNExploreKey> VemoFilmstripController::sortedKeys() const
+{
+    std::vector<ZNExploreKey> keys;
+    if (!mModel)
+        return keys;
+    for (int row = 0; row < mModel->count(); ++row)
+        if (mModel->key(row).isValid())
+            keys.push_back(mModel->key(row));
+    return keys;
 }
 
 bool VemoFilmstripController::applySelection(QStringList selected, QString current)
@@ -228,6 +300,28 @@ bool VemoFilmstripController::selectPath(const QString &path, bool addToSelectio
     if (!mModel || mModel->indexOf(path) < 0)
         return false;
     return applySelection(addToSelection ? mSelected + QStringList{path} : QStringList{path}, path);
+}
+
+bool VemoFilmstripController::selectBrowseItem(const ZNExploreKey &key, bool addToSelection)
+{
+    return mModel ? selectPath(mModel->path(mModel->indexOfKey(key)), addToSelection) : false;
+}
+
+bool VemoFilmstripController::clearAndSetBrowserSelection(const std::vector<KeyStatePair> &keys)
+{
+    if (!mModel)
+        return false;
+    QStringList selected;
+    QString current;
+    for (const KeyStatePair &entry : keys) {
+        const QString path = mModel->path(mModel->indexOfKey(entry.first));
+        if (path.isEmpty())
+            continue;
+        selected.append(path);
+        if (entry.second == kZNSelectionStatePrimary && current.isEmpty())
+            current = path;
+    }
+    return applySelection(selected, current);
 }
 
 bool VemoFilmstripController::selectRow(int row, bool addToSelection)
@@ -330,6 +424,23 @@ void VemoFilmstripController::horizontallyCenterSelection()
         mView->centerOn(item);
 }
 
+void VemoFilmstripController::ensureItemsVisible(const std::vector<ZNExploreKey> &keys, const ZNExploreKey &focus)
+{
+    if (!mView)
+        return;
+    VemoFilmstripItem *item = itemForKey(focus);
+    for (auto it = keys.begin(); !item && it != keys.end(); ++it)
+        item = itemForKey(*it);
+    if (item)
+        mView->ensureVisible(item, mTheme.spacing, 0);
+}
+
+void VemoFilmstripController::updateItemMetaData(const ZNExploreKey &key)
+{
+    if (VemoFilmstripItem *item = itemForKey(key))
+        item->update();
+}
+
 void VemoFilmstripController::setCellStyle(const VemoFilmstripTheme &theme)
 {
     mTheme = theme;
@@ -384,13 +495,23 @@ void VemoFilmstripController::onPhotoRemoved(int row)
 
 void VemoFilmstripController::onModelReset()
 {
-    deleteItems();
-    layoutItems();
-    if (mSelected.isEmpty() && mCurrent.isEmpty())
-        return;
-    mSelected.clear();
-    mCurrent.clear();
-    announceSelection();
+    // Photos that left the model leave the selection without asking; the
+    // most selected one, when it left, hands over to the most recently
+    // selected of the rest.
+    QStringList kept;
+    for (const QString &path : std::as_const(mSelected))
+        if (mModel && mModel->indexOf(path) >= 0)
+            kept.append(path);
+    QString current = kept.contains(mCurrent) ? mCurrent : kept.isEmpty() ? QString() : kept.last();
+    const bool changed = kept != mSelected || current != mCurrent;
+    mSelected = kept;
+    mCurrent = current;
+    makeItems();
+    if (changed)
+        announceSelection();
+    else
+        ensureSelectionVisible();
+    emit itemsInitialized(int(mItems.size()));
 }
 
 void VemoFilmstripController::onThumbnailChanged(int row)
@@ -404,22 +525,48 @@ void VemoFilmstripController::onItemPressed(VemoFilmstripItem *item, Qt::Keyboar
     // the user grabs the scroll bar.
     if (!item)
         return;
+    const QString before = mCurrent;
+    const QString path = item->path();
     if (modifiers & Qt::ControlModifier)
-        togglePath(item->path());
+        togglePath(path);
     else if (modifiers & Qt::ShiftModifier)
-        extendSelectionTo(item->path());
+        extendSelectionTo(path);
     else
-        selectPath(item->path());
+        selectPath(path);
+    reportPick(before, path);
+}
+
+void VemoFilmstripController::reportPick(const QString &before, const QString &target)
+{
+    if (!target.isEmpty() && mCurrent == target && before != target)
+        emit itemPicked(target);
+}
+
+bool VemoFilmstripController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::MouseButtonPress || !mView || watched != mView->viewport())
+        return QObject::eventFilter(watched, event);
+    auto *mouse = static_cast<QMouseEvent *>(event);
+    if (mouse->button() != Qt::LeftButton)
+        return false;
+    const QPoint pos = mouse->position().toPoint();
+    VemoFilmstripItem *item = mView->itemAtViewportPos(pos);
+    if (!item)
+        return false;
+    return item->handleControlPress(item->mapFromScene(mView->mapToScene(pos)));
 }
 
 void VemoFilmstripController::onItemRightClicked(VemoFilmstripItem *item, const QPoint &globalPos,
                                                  Qt::KeyboardModifiers modifiers)
 {
     mRightClickedPath = item ? item->path() : QString();
+    const QString before = mCurrent;
+    const QString path = mRightClickedPath;
     if (modifiers & Qt::ShiftModifier)
         shiftRightClickSlot(globalPos);
     else
         rightClickSlot(globalPos);
+    reportPick(before, path);
 }
 
 void VemoFilmstripController::rightClickSlot(QPoint globalPos)
@@ -440,19 +587,24 @@ void VemoFilmstripController::onKeyPressed(QKeyEvent *event)
         event->accept();
         return;
     }
+    const QString before = mCurrent;
     switch (event->key()) {
     case Qt::Key_Left:
         handleLeftArrowKeyDown();
+        reportPick(before, mCurrent);
         break;
     case Qt::Key_Right:
         handleRightArrowKeyDown();
+        reportPick(before, mCurrent);
         break;
     case Qt::Key_Home:
         selectRow(0);
+        reportPick(before, mCurrent);
         break;
     case Qt::Key_End:
         if (mModel)
             selectRow(mModel->count() - 1);
+        reportPick(before, mCurrent);
         break;
     default:
         if (event->matches(QKeySequence::SelectAll)) {

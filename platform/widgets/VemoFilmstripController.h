@@ -13,8 +13,14 @@
 // and the mouse through the two right-click slots. The constructor builds no
 // cells (the hooks would not reach a subclass yet): loadItems does, and the
 // filmstrip calls it right after it made its controller.
+//
+// Photos with catalog keys (a strip driven by a leader) can also be selected
+// and read back by key. The controller tells apart what the user picks (a
+// press on a cell, the arrow keys, a right click: itemPicked) from what
+// code selects (no signal beyond browseItemSelectionChanged).
 
 #include "platform/qtcore/services/types/EZNSelectionState.h"
+#include "platform/qtcore/services/types/ZNExploreKey.h"
 #include "platform/widgets/VemoFilmstripTheme.h"
 
 #include <QtCore/QObject>
@@ -24,8 +30,10 @@
 #include <QtCore/QStringList>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
+class IFilmstripLeader;
 class QImage;
 class QKeyEvent;
 class VemoFilmstripItem;
@@ -39,6 +47,8 @@ public:
     using SelectionChangePolicy = std::function<bool(int change)>;
     // Sees every key pressed in the view first; true when it handled it.
     using KeyOverride = std::function<bool(QKeyEvent *event)>;
+    // A key and how it is to take part in the selection.
+    using KeyStatePair = std::pair<ZNExploreKey, EZNSelectionState>;
 
     // centerOnSelection: the most-selected cell is scrolled to the middle of
     // the view after each change, instead of only into view.
@@ -55,6 +65,12 @@ public:
     bool sceneEmpty() const { return mItems.empty(); }
     VemoFilmstripItem *itemForRow(int row) const;
     VemoFilmstripItem *itemForPath(const QString &path) const;
+    VemoFilmstripItem *itemForKey(const ZNExploreKey &key) const;
+
+    // The leader that drives the strip, if any: not owned, the owner clears
+    // it before the leader goes. Setting it configures every cell again.
+    void setLeader(IFilmstripLeader *leader);
+    IFilmstripLeader *leader() const { return mLeader; }
 
     // The most-selected photo; empty when nothing is selected.
     QString currentPath() const { return mCurrent; }
@@ -64,9 +80,23 @@ public:
     int selectedCount() const { return int(mSelected.size()); }
     EZNSelectionState selectionState(const QString &path) const;
 
+    // The same by key; photos without a key are left out.
+    // In the order they were selected.
+    std::vector<ZNExploreKey> selectionKeys() const;
+    void selectionKeys(ZNExploreKey &mostSelected, std::vector<ZNExploreKey> &keys) const;
+    ZNExploreKey mostSelectedKey() const;
+    // In strip order.
+    std::vector<ZNExploreKey> sortedSelectionKeys() const;
+    std::vector<ZNExploreKey> sortedKeys() const;
+
     // Each returns true when the selection changed.
     // Makes the photo the most selected; alone, or added to the selection.
     bool selectPath(const QString &path, bool addToSelection = false);
+    bool selectBrowseItem(const ZNExploreKey &key, bool addToSelection = false);
+    // Replaces the selection: the key with state kZNSelectionStatePrimary
+    // becomes the most selected (without one, the last listed); keys the
+    // strip does not hold are left out.
+    bool clearAndSetBrowserSelection(const std::vector<KeyStatePair> &keys);
     bool selectRow(int row, bool addToSelection = false);
     // Adds the photo, or takes it out of the selection.
     bool togglePath(const QString &path);
@@ -93,6 +123,11 @@ public:
 
     void ensureSelectionVisible();
     void horizontallyCenterSelection();
+    // Scrolls the focus item into view, or the first of the keys the strip
+    // holds when there is no focus item.
+    void ensureItemsVisible(const std::vector<ZNExploreKey> &keys, const ZNExploreKey &focus);
+    // Repaints the photo's cell.
+    void updateItemMetaData(const ZNExploreKey &key);
 
     void setCellStyle(const VemoFilmstripTheme &theme);
     VemoFilmstripTheme getCellStyle() const { return mTheme; }
@@ -109,6 +144,12 @@ signals:
     void browseItemSelectionChanged();
     void rightClickSignal(QPoint globalPos);
     void itemDoubleClicked(const QString &path);
+    // The user made the photo the most selected one: a press on its cell,
+    // an arrow, Home or End key, or a right click. Selections made by code
+    // are never reported here.
+    void itemPicked(const QString &path);
+    // The cells were made again for all photos (loadItems, a model reset).
+    void itemsInitialized(int count);
 
 protected:
     // Called once for every cell made, before it is configured. The base
@@ -121,6 +162,10 @@ protected:
     // The photo under the pointer at the last right click; empty over empty
     // space.
     QString rightClickedPath() const { return mRightClickedPath; }
+
+    // Presses on a cell's own controls (its rotate arrows) reach the cell
+    // before they become a selection.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 protected slots:
     // Selects the photo under the pointer unless it is selected already,
@@ -139,13 +184,17 @@ private:
     void onItemPressed(VemoFilmstripItem *item, Qt::KeyboardModifiers modifiers);
     void onItemRightClicked(VemoFilmstripItem *item, const QPoint &globalPos, Qt::KeyboardModifiers modifiers);
     void onKeyPressed(QKeyEvent *event);
+    // Reports a pick when the user's action made target the most selected.
+    void reportPick(const QString &before, const QString &target);
     VemoFilmstripItem *makeItem(int row);
+    void makeItems();
     void deleteItems();
     void layoutItems();
     QImage displayImage(const QImage &image) const;
 
     QPointer<VemoGraphicsView> mView;
     QPointer<VemoFilmstripModel> mModel;
+    IFilmstripLeader *mLeader = nullptr;
     bool mCenterOnSelection = false;
     std::vector<VemoFilmstripItem *> mItems;  // owned by the view's scene, in model order
     QStringList mSelected;                    // in the order they were selected

@@ -3,6 +3,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QFileInfo>
 #include <QtCore/QFutureWatcher>
+#include <QtCore/QSet>
 #include <QtGui/QImageReader>
 
 #include <algorithm>
@@ -51,20 +52,33 @@ int VemoFilmstripModel::indexOf(const QString &path) const
     return -1;
 }
 
-int VemoFilmstripModel::addPhoto(const QString &path)
+int VemoFilmstripModel::indexOfKey(const ZNExploreKey &key) const
+{
+    if (!key.isValid())
+        return -1;
+    for (size_t row = 0; row < mItems.size(); ++row)
+        if (mItems[row].key == key)
+            return int(row);
+    return -1;
+}
+
+int VemoFilmstripModel::addPhoto(const QString &path, const ZNExploreKey &key)
 {
     if (path.isEmpty())
         return -1;
     const int existing = indexOf(path);
     if (existing >= 0)
         return existing;
+    if (const int sameKey = indexOfKey(key); sameKey >= 0)
+        return sameKey;
     Item item;
     item.path = path;
+    item.key = key;
     item.name = QFileInfo(path).fileName();
     mItems.push_back(item);
-    requestThumbnail(mItems.back());
     const int row = count() - 1;
     emit photoInserted(row);
+    requestThumbnail(row);
     return row;
 }
 
@@ -86,6 +100,36 @@ void VemoFilmstripModel::clear()
     emit modelReset();
 }
 
+void VemoFilmstripModel::replacePhotos(const std::vector<Entry> &entries)
+{
+    std::vector<Item> items;
+    std::vector<bool> carried;
+    QSet<QString> paths;
+    QSet<ZNExploreKey> keys;
+    for (const Entry &entry : entries) {
+        if (entry.path.isEmpty() || paths.contains(entry.path) || (entry.key.isValid() && keys.contains(entry.key)))
+            continue;
+        paths.insert(entry.path);
+        if (entry.key.isValid())
+            keys.insert(entry.key);
+        const int old = indexOf(entry.path);
+        Item item;
+        if (old >= 0)
+            item = mItems[size_t(old)];
+        item.path = entry.path;
+        item.key = entry.key;
+        item.name = QFileInfo(entry.path).fileName();
+        items.push_back(item);
+        carried.push_back(old >= 0);
+    }
+    mItems = std::move(items);
+    emit modelReset();
+    for (int row = 0; row < count(); ++row) {
+        if ((mExternal && mItems[size_t(row)].key.isValid()) || !carried[size_t(row)])
+            requestThumbnail(row);
+    }
+}
+
 QStringList VemoFilmstripModel::photos() const
 {
     QStringList result;
@@ -97,6 +141,11 @@ QStringList VemoFilmstripModel::photos() const
 QString VemoFilmstripModel::path(int row) const
 {
     return row >= 0 && row < count() ? mItems[size_t(row)].path : QString();
+}
+
+ZNExploreKey VemoFilmstripModel::key(int row) const
+{
+    return row >= 0 && row < count() ? mItems[size_t(row)].key : ZNExploreKey();
 }
 
 QString VemoFilmstripModel::name(int row) const
@@ -126,15 +175,16 @@ void VemoFilmstripModel::setThumbnailSize(int size)
     if (size == mThumbnailSize)
         return;
     mThumbnailSize = size;
-    for (Item &item : mItems)
-        requestThumbnail(item);
+    for (int row = 0; row < count(); ++row)
+        requestThumbnail(row);
 }
 
 void VemoFilmstripModel::setMakePhotobuilderFunc(PhotobuilderFunc func)
 {
     mBuilder = std::move(func);
-    for (Item &item : mItems)
-        requestThumbnail(item);
+    for (int row = 0; row < count(); ++row)
+        if (!mExternal || !mItems[size_t(row)].key.isValid())
+            requestThumbnail(row);
 }
 
 void VemoFilmstripModel::reloadThumbnail(const QString &path)
@@ -142,18 +192,55 @@ void VemoFilmstripModel::reloadThumbnail(const QString &path)
     const int row = indexOf(path);
     if (row < 0)
         return;
+    mItems[size_t(row)].thumbnail = QImage();
+    mItems[size_t(row)].state = kThumbnailLoading;
+    emit thumbnailChanged(row);
+    requestThumbnail(row);
+}
+
+void VemoFilmstripModel::setExternalThumbnails(bool external)
+{
+    if (external == mExternal)
+        return;
+    mExternal = external;
+    for (Item &item : mItems)
+        item.ticket = ++mNextTicket;
+}
+
+void VemoFilmstripModel::setThumbnail(int row, const QImage &image, ThumbnailState state)
+{
+    if (row < 0 || row >= count())
+        return;
     Item &item = mItems[size_t(row)];
-    item.thumbnail = QImage();
-    requestThumbnail(item);
+    item.ticket = ++mNextTicket;
+    if (state == kThumbnailFailed || (image.isNull() && state == kThumbnailReady)) {
+        item.thumbnail = QImage();
+        item.state = kThumbnailFailed;
+    } else {
+        // A null image while waiting keeps the old picture on show.
+        if (!image.isNull()) {
+            const QSize box(mThumbnailSize, mThumbnailSize);
+            const bool tooLarge = image.width() > box.width() || image.height() > box.height();
+            item.thumbnail = tooLarge ? image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation) : image;
+        }
+        item.state = state;
+    }
     emit thumbnailChanged(row);
 }
 
-void VemoFilmstripModel::requestThumbnail(Item &item)
+void VemoFilmstripModel::requestThumbnail(int row)
 {
+    if (row < 0 || row >= count())
+        return;
+    Item &item = mItems[size_t(row)];
     // A newer request makes the results of older ones stale; the old
     // thumbnail stays on show until the new one arrives.
     item.state = kThumbnailLoading;
     item.ticket = ++mNextTicket;
+    if (mExternal && item.key.isValid()) {
+        emit thumbnailRequested(row);
+        return;
+    }
     const PhotobuilderFunc builder = mBuilder ? mBuilder : PhotobuilderFunc(&VemoFilmstripModel::readThumbnail);
     const QSize size(mThumbnailSize, mThumbnailSize);
     auto *watcher = new QFutureWatcher<QImage>(this);

@@ -1,8 +1,9 @@
 #include "platform/widgets/ZNCoreViewController.h"
 
+#include "platform/document/ZNDocImageReader.h"
+
 #include "platform/widgets/ZNCoreView.h"
 
-#include <QtGui/QImageReader>
 #include <QtGui/QNativeGestureEvent>
 #include <QtGui/QWheelEvent>
 #include <QtWidgets/QGestureEvent>
@@ -49,11 +50,12 @@ void ZNCoreViewController::setView(ZNCoreView *view)
 
 int ZNCoreViewController::showImageFile(const QString &path)
 {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    QImage image = reader.read();
-    if (image.isNull())
-        return 1059;
+    // Through the document layer's reader: it knows the camera formats
+    // (HEIF, raw previews) and turns the photo upright.
+    QImage image;
+    const int result = ZNDocReadImage(path, QSize(), image);
+    if (result != 0)
+        return result;
     if (mView) {
         mView->setZoom(0.0);
         mView->setImage(image);

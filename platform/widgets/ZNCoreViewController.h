@@ -21,7 +21,8 @@ public:
 
     virtual void setView(ZNCoreView *view);
     ZNCoreView *view() const { return mView; }
-    // Reads the photo and shows it fitted; 0, or 1059 when it cannot be read.
+    // Reads the photo and shows it fitted; 0, or the reader's code (1059 no
+    // file, 1025 not a photo it knows, 1068 damaged).
     int showImageFile(const QString &path);
     void setDynamicQualityEnabled(bool enabled) { mDynamicQuality = enabled; }
     bool dynamicQualityEnabled() const { return mDynamicQuality; }

@@ -35,6 +35,7 @@ const char *const ZNNDService::kZNTYLPluginIDProcess = "com.corvel.process";
 const char *const ZNNDService::kZNTYLPluginIDReplaceSky = "com.corvel.sky";
 const char *const ZNNDService::kZNTYLPluginIDResize = "com.corvel.resize";
 const char *const ZNNDService::kZNTYLPluginIDRestore = "com.corvel.restore";
+const char *const ZNNDService::kSidecarExtension = ".corvel";
 
 ZNNDService *ZNNDService::sharedInstanceAddRef()
 {

@@ -35,6 +35,8 @@ public:
     static const char *const kZNTYLPluginIDReplaceSky;
     static const char *const kZNTYLPluginIDResize;
     static const char *const kZNTYLPluginIDRestore;
+    // The extension of a photo's settings sidecar file, dot included.
+    static const char *const kSidecarExtension;
 
     static ZNNDService *sharedInstanceAddRef();
     static int shutdown();

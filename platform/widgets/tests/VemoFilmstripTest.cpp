@@ -1,7 +1,11 @@
-// The filmstrip: its model (photos and thumbnails made off the GUI thread),
-// its controller (selection through calls, clicks and keys, the selection
-// policy) and its view (cells drawn with their thumbnails untinted).
+// The filmstrip: its model (photos and thumbnails made off the GUI thread,
+// or handed in by an owner), its controller (selection through calls,
+// clicks, keys and catalog keys, the selection policy, the user's picks),
+// its view (cells drawn with their thumbnails untinted), the cells' rotate
+// controls and the browser theme's cell styles.
 
+#include "platform/widgets/VemoBrowserItemEditHandler.h"
+#include "platform/widgets/VemoBrowserTheme.h"
 #include "platform/widgets/VemoFilmstrip.h"
 #include "platform/widgets/VemoFilmstripController.h"
 #include "platform/widgets/VemoFilmstripItem.h"
@@ -19,6 +23,8 @@
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QGraphicsScene>
+
+#include "platform/testing/RecordingEditHandler.h"
 
 #include <gtest/gtest.h>
 
@@ -453,5 +459,366 @@ TEST(VemoFilmstripController, ConvertsThumbnailsForTheDisplayProfile)
         strip.controller()->setDisplayProfile(QLatin1String(c.profile));
         const QColor shown = strip.controller()->itemForRow(0)->thumbnail().pixelColor(4, 4);
         EXPECT_EQ(shown != stored, c.converted) << c.profile;
+    }
+}
+
+namespace {
+
+ZNExploreKey photoKey(const char *text)
+{
+    return ZNExploreKey(QByteArray(text));
+}
+
+QImage solid(const QSize &size, const QColor &colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+} // namespace
+
+// With external thumbnails the model reads no file: it asks its owner
+// wherever it would have made a thumbnail, and shows what the owner hands
+// in.
+TEST(VemoFilmstripModel, ExternalThumbnailsAreAskedForNotRead)
+{
+    VemoFilmstripModel model;
+    std::atomic<int> reads{0};
+    model.setMakePhotobuilderFunc([&](const QString &, const QSize &size) {
+        ++reads;
+        return solid(size, Qt::blue);
+    });
+    model.setExternalThumbnails(true);
+    QList<int> requested;
+    QObject::connect(&model, &VemoFilmstripModel::thumbnailRequested, [&](int row) { requested.append(row); });
+
+    EXPECT_EQ(model.addPhoto(QStringLiteral("/p/a.jpg"), photoKey("k:a")), 0);
+    EXPECT_EQ(model.addPhoto(QStringLiteral("/p/other.jpg"), photoKey("k:a")), 0) << "a key is listed once";
+    EXPECT_EQ(requested, QList<int>{0});
+    EXPECT_EQ(model.thumbnailState(0), VemoFilmstripModel::kThumbnailLoading);
+    EXPECT_EQ(model.indexOfKey(photoKey("k:a")), 0);
+    EXPECT_EQ(model.indexOfKey(ZNExploreKey()), -1);
+
+    const QImage large = solid(QSize(400, 300), Qt::red);
+    struct Step {
+        const char *name;
+        QImage image;
+        VemoFilmstripModel::ThumbnailState state;
+        VemoFilmstripModel::ThumbnailState expectedState;
+        QSize expectedSize; // empty: no thumbnail
+    };
+    const Step steps[] = {
+        {"a final image is scaled into the cell", large, VemoFilmstripModel::kThumbnailReady,
+         VemoFilmstripModel::kThumbnailReady, QSize(96, 72)},
+        {"waiting keeps the picture on show", QImage(), VemoFilmstripModel::kThumbnailLoading,
+         VemoFilmstripModel::kThumbnailLoading, QSize(96, 72)},
+        {"a failure shows none", QImage(), VemoFilmstripModel::kThumbnailFailed, VemoFilmstripModel::kThumbnailFailed,
+         QSize(0, 0)},
+        {"a provisional image is shown while waiting", solid(QSize(40, 30), Qt::green),
+         VemoFilmstripModel::kThumbnailLoading, VemoFilmstripModel::kThumbnailLoading, QSize(40, 30)},
+        {"ready without an image is a failure", QImage(), VemoFilmstripModel::kThumbnailReady,
+         VemoFilmstripModel::kThumbnailFailed, QSize(0, 0)},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        model.setThumbnail(0, step.image, step.state);
+        EXPECT_EQ(model.thumbnailState(0), step.expectedState);
+        EXPECT_EQ(model.thumbnail(0).size(), step.expectedSize);
+    }
+
+    model.setThumbnailSize(64);
+    model.reloadThumbnail(QStringLiteral("/p/a.jpg"));
+    EXPECT_EQ(requested, (QList<int>{0, 0, 0}));
+    EXPECT_EQ(reads, 0);
+
+    // A photo known by its path alone has nobody else to make its
+    // thumbnail: it is read from the file.
+    EXPECT_EQ(model.addPhoto(QStringLiteral("/p/plain.jpg")), 1);
+    ASSERT_TRUE(waitFor([&] { return model.thumbnailState(1) == VemoFilmstripModel::kThumbnailReady; }));
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(requested, (QList<int>{0, 0, 0}));
+}
+
+// A file read that was running when the owner took over the thumbnails
+// does not overwrite what the owner handed in.
+TEST(VemoFilmstripModel, ReadStillRunningWhenThumbnailsGoExternalIsDropped)
+{
+    VemoFilmstripModel model;
+    std::atomic<bool> release{false};
+    std::atomic<bool> read{false};
+    model.setMakePhotobuilderFunc([&](const QString &, const QSize &size) {
+        while (!release)
+            QThread::msleep(5);
+        read = true;
+        return solid(size, Qt::blue);
+    });
+    model.addPhoto(QStringLiteral("/p/a.jpg"), photoKey("k:a"));
+    model.setExternalThumbnails(true);
+    model.setThumbnail(0, solid(QSize(20, 20), Qt::red), VemoFilmstripModel::kThumbnailReady);
+    release = true;
+    ASSERT_TRUE(waitFor([&] { return read.load(); }));
+    // The read's result arrives through the event loop.
+    waitFor([] { return false; }, 200);
+    EXPECT_EQ(model.thumbnail(0).pixelColor(0, 0), QColor(Qt::red));
+    EXPECT_EQ(model.thumbnailState(0), VemoFilmstripModel::kThumbnailReady);
+}
+
+TEST(VemoFilmstripModel, ReplacePhotosKeepsThumbnailsOfPhotosThatStay)
+{
+    VemoFilmstripModel model;
+    model.setMakePhotobuilderFunc(&flatThumbnail);
+    model.addPhoto(QStringLiteral("/p/a.jpg"), photoKey("k:a"));
+    model.addPhoto(QStringLiteral("/p/b.jpg"), photoKey("k:b"));
+    ASSERT_TRUE(waitFor([&] { return model.pendingThumbnails() == 0; }));
+    int resets = 0;
+    int inserted = 0;
+    QObject::connect(&model, &VemoFilmstripModel::modelReset, [&] { ++resets; });
+    QObject::connect(&model, &VemoFilmstripModel::photoInserted, [&] { ++inserted; });
+
+    model.replacePhotos({{QStringLiteral("/p/c.jpg"), photoKey("k:c")},
+                         {QStringLiteral("/p/a.jpg"), photoKey("k:a")},
+                         {QStringLiteral("/p/a.jpg"), photoKey("k:a2")}, // the same file again
+                         {QString(), photoKey("k:nofile")},
+                         {QStringLiteral("/p/d.jpg"), photoKey("k:c")}}); // the same key again
+    EXPECT_EQ(model.photos(), (QStringList{"/p/c.jpg", "/p/a.jpg"}));
+    EXPECT_EQ(model.key(0), photoKey("k:c"));
+    EXPECT_EQ(model.key(1), photoKey("k:a"));
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(inserted, 0);
+    EXPECT_EQ(model.thumbnailState(1), VemoFilmstripModel::kThumbnailReady);
+    EXPECT_FALSE(model.thumbnail(1).isNull());
+    EXPECT_EQ(model.thumbnailState(0), VemoFilmstripModel::kThumbnailLoading);
+    ASSERT_TRUE(waitFor([&] { return model.pendingThumbnails() == 0; }));
+    EXPECT_FALSE(model.thumbnail(0).isNull());
+}
+
+// A reset that keeps the selected photos keeps them selected, and the
+// photo in hand does not flicker through "none".
+TEST_F(FilmstripFixture, ModelResetKeepsTheSelectionOfPhotosThatStay)
+{
+    QList<int> initialized;
+    QObject::connect(controller(), &VemoFilmstripController::itemsInitialized,
+                     [&](int count) { initialized.append(count); });
+    strip.selectPhoto(photo('b'));
+    controller()->selectPath(photo('d'), true);
+    currentSignals.clear();
+
+    strip.model()->replacePhotos({{photo('d'), {}}, {photo('a'), {}}, {photo('e'), {}}});
+    EXPECT_EQ(selection(), QStringLiteral("D"));
+    EXPECT_TRUE(currentSignals.isEmpty());
+    EXPECT_EQ(controller()->itemForRow(0)->selectionState(), kZNSelectionStatePrimary);
+    EXPECT_EQ(initialized, QList<int>{3});
+
+    // The photo in hand leaves: the most recently selected of the rest
+    // takes over.
+    controller()->selectPath(photo('a'), true);
+    controller()->selectPath(photo('e'), true);
+    strip.model()->replacePhotos({{photo('a'), {}}, {photo('d'), {}}});
+    EXPECT_EQ(selection(), QStringLiteral("Ad"));
+    EXPECT_EQ(currentSignals.last(), photo('a'));
+}
+
+// Only what the user does with the pointer and the arrow keys is a pick;
+// selections made by code, and gestures that leave another photo in hand,
+// are not.
+TEST_F(FilmstripFixture, OnlyTheUsersPicksAreReported)
+{
+    VemoGraphicsView *view = strip.view();
+    view->resize(1200, view->maximumHeight());
+    view->show();
+    QStringList picks;
+    QObject::connect(controller(), &VemoFilmstripController::itemPicked,
+                     [&](const QString &path) { picks.append(QFileInfo(path).baseName()); });
+
+    struct Step {
+        const char *name;
+        std::function<void()> act;
+        const char *picked; // empty: no pick
+    };
+    const Step steps[] = {
+        {"selection by code", [&] { strip.selectPhoto(photo('a')); }, ""},
+        {"next item by code", [&] { controller()->handleRightArrowKeyDown(); }, ""},
+        {"press on a cell", [&] { click(view, controller()->itemForRow(2)); }, "c"},
+        {"press on the photo in hand", [&] { click(view, controller()->itemForRow(2)); }, ""},
+        {"Ctrl adds a photo", [&] { click(view, controller()->itemForRow(4), Qt::ControlModifier); }, "e"},
+        {"Ctrl takes it out again", [&] { click(view, controller()->itemForRow(4), Qt::ControlModifier); }, ""},
+        {"Shift extends from the photo in hand", [&] { click(view, controller()->itemForRow(0), Qt::ShiftModifier); },
+         ""},
+        {"right arrow", [&] { pressKey(view, Qt::Key_Right); }, "d"},
+        {"End", [&] { pressKey(view, Qt::Key_End); }, "e"},
+        {"right arrow at the end", [&] { pressKey(view, Qt::Key_Right); }, ""},
+        {"select all", [&] { pressKey(view, Qt::Key_A, Qt::ControlModifier); }, ""},
+        {"right click on a cell", [&] { click(view, controller()->itemForRow(1), Qt::NoModifier, Qt::RightButton); },
+         ""},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        picks.clear();
+        step.act();
+        EXPECT_EQ(picks, *step.picked ? QStringList{QLatin1String(step.picked)} : QStringList());
+    }
+    // A right click on a photo outside the selection makes it the photo in
+    // hand.
+    strip.selectPhoto(photo('a'));
+    picks.clear();
+    click(view, controller()->itemForRow(3), Qt::NoModifier, Qt::RightButton);
+    EXPECT_EQ(picks, QStringList{QStringLiteral("d")});
+}
+
+TEST(VemoFilmstripController, SelectsAndReportsByKey)
+{
+    VemoFilmstrip strip;
+    strip.model()->setMakePhotobuilderFunc(&flatThumbnail);
+    ASSERT_EQ(strip.initDefaultController(), 0);
+    VemoFilmstripModel *model = strip.model();
+    model->addPhoto(QStringLiteral("/p/a.jpg"), photoKey("k:a"));
+    model->addPhoto(QStringLiteral("/p/b.jpg"), photoKey("k:b"));
+    model->addPhoto(QStringLiteral("/p/c.jpg"), photoKey("k:c"));
+    model->addPhoto(QStringLiteral("/p/plain.jpg"));
+    VemoFilmstripController *controller = strip.controller();
+    using Keys = std::vector<ZNExploreKey>;
+
+    EXPECT_TRUE(controller->clearAndSetBrowserSelection({{photoKey("k:c"), kZNSelectionStateSelected},
+                                                         {photoKey("k:a"), kZNSelectionStatePrimary},
+                                                         {photoKey("k:unknown"), kZNSelectionStateSelected}}));
+    EXPECT_EQ(controller->currentPath(), QStringLiteral("/p/a.jpg"));
+    EXPECT_EQ(controller->selectionKeys(), (Keys{photoKey("k:c"), photoKey("k:a")}));
+    EXPECT_EQ(controller->sortedSelectionKeys(), (Keys{photoKey("k:a"), photoKey("k:c")}));
+    EXPECT_EQ(controller->mostSelectedKey(), photoKey("k:a"));
+    EXPECT_EQ(controller->itemForKey(photoKey("k:b"))->key(), photoKey("k:b"));
+
+    // A photo without a key is selected like any other but has no key to
+    // report.
+    controller->selectPath(QStringLiteral("/p/plain.jpg"), true);
+    EXPECT_EQ(controller->selectedCount(), 3);
+    ZNExploreKey most;
+    Keys keys;
+    controller->selectionKeys(most, keys);
+    EXPECT_FALSE(most.isValid());
+    EXPECT_EQ(keys, (Keys{photoKey("k:c"), photoKey("k:a")}));
+
+    EXPECT_TRUE(controller->selectBrowseItem(photoKey("k:b")));
+    EXPECT_EQ(controller->selectedPaths(), QStringList{QStringLiteral("/p/b.jpg")});
+    EXPECT_FALSE(controller->selectBrowseItem(photoKey("k:unknown")));
+    EXPECT_EQ(controller->sortedKeys(), (Keys{photoKey("k:a"), photoKey("k:b"), photoKey("k:c")}));
+}
+
+namespace {
+
+} // namespace
+
+// The rotate arrows of a cell turn its photo through the cell's edit
+// handler; the press is no selection. A cell without a handler, or without
+// a key, has no arrows to press.
+TEST(VemoFilmstripItem, RotateArrowsTurnThePhotoThroughTheHandler)
+{
+    VemoFilmstrip strip;
+    strip.model()->setMakePhotobuilderFunc(&flatThumbnail);
+    ASSERT_EQ(strip.initDefaultController(), 0);
+    strip.model()->addPhoto(QStringLiteral("/p/a.jpg"), photoKey("k:a"));
+    strip.model()->addPhoto(QStringLiteral("/p/b.jpg"));
+    VemoFilmstripController *controller = strip.controller();
+    VemoGraphicsView *view = strip.view();
+    view->resize(800, view->maximumHeight());
+    view->show();
+
+    auto *handler = new RecordingEditHandler;
+    VemoFilmstripItem *keyed = controller->itemForRow(0);
+    VemoFilmstripItem *plain = controller->itemForRow(1);
+    EXPECT_TRUE(keyed->rotateControlRect(true).isEmpty());
+    keyed->setEditHandler(handler);
+    plain->setEditHandler(handler);
+    EXPECT_EQ(handler->GetRefCount(), 3);
+
+    auto pressAt = [&](VemoFilmstripItem *item, const QPointF &itemPos) {
+        const QPoint pos = view->mapFromScene(item->mapToScene(itemPos));
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(pos), QPointF(view->viewport()->mapToGlobal(pos)),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &press);
+    };
+    // The arrows show while the pointer is over the cell.
+    const QPoint over = view->mapFromScene(keyed->sceneBoundingRect().center());
+    QMouseEvent move(QEvent::MouseMove, QPointF(over), QPointF(view->viewport()->mapToGlobal(over)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &move);
+    EXPECT_TRUE(keyed->isHovered());
+    EXPECT_FALSE(plain->isHovered());
+
+    pressAt(keyed, keyed->rotateControlRect(true).center());
+    pressAt(keyed, keyed->rotateControlRect(false).center());
+    ASSERT_EQ(handler->rotations.size(), 2u);
+    EXPECT_EQ(handler->rotations[0].first, std::vector<ZNExploreKey>{photoKey("k:a")});
+    EXPECT_TRUE(handler->rotations[0].second);
+    EXPECT_FALSE(handler->rotations[1].second);
+    EXPECT_TRUE(controller->selectedPaths().isEmpty());
+
+    pressAt(keyed, keyed->thumbnailRect().center());
+    EXPECT_EQ(controller->currentPath(), QStringLiteral("/p/a.jpg"));
+    pressAt(plain, plain->rotateControlRect(true).center());
+    EXPECT_EQ(controller->currentPath(), QStringLiteral("/p/b.jpg"));
+    EXPECT_EQ(handler->rotations.size(), 2u);
+
+    // The cells give their references back when they go.
+    strip.model()->clear();
+    EXPECT_EQ(handler->GetRefCount(), 1);
+    handler->Release();
+}
+
+// A photo whose thumbnail failed shows the unavailable picture, not the
+// empty frame of a photo still loading.
+TEST(VemoFilmstripItem, FailedThumbnailShowsTheUnavailablePicture)
+{
+    VemoFilmstrip strip;
+    strip.model()->setExternalThumbnails(true);
+    ASSERT_EQ(strip.initDefaultController(), 0);
+    strip.model()->addPhoto(QStringLiteral("/p/loading.jpg"), photoKey("k:1"));
+    strip.model()->addPhoto(QStringLiteral("/p/broken.jpg"), photoKey("k:2"));
+    strip.model()->setThumbnail(1, QImage(), VemoFilmstripModel::kThumbnailFailed);
+    VemoGraphicsView *view = strip.view();
+    view->resize(800, view->maximumHeight());
+    VemoFilmstripController *controller = strip.controller();
+    EXPECT_FALSE(controller->itemForRow(0)->thumbnailFailed());
+    EXPECT_TRUE(controller->itemForRow(1)->thumbnailFailed());
+
+    const QImage shot = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    auto shownAt = [&](int row) {
+        VemoFilmstripItem *item = controller->itemForRow(row);
+        const QRect thumb = item->mapRectToScene(item->thumbnailRect()).toRect();
+        return shot.copy(QRect(view->mapFromScene(thumb.topLeft()), thumb.size()));
+    };
+    const QImage unavailable =
+        VemoFilmstripItem::unavailableImage(QSize(96, 96)).convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shownAt(1), unavailable);
+    EXPECT_NE(shownAt(0), unavailable);
+}
+
+TEST(VemoBrowserTheme, CellStyleChoosesTheStripsLook)
+{
+    struct Case {
+        int style;
+        bool baseCaption;
+        bool caption;
+    };
+    const Case cases[] = {
+        {VemoBrowserTheme::kCellStyleCaptioned, false, true},
+        {VemoBrowserTheme::kCellStyleCompact, true, false},
+        {3, true, true},   // other styles keep the base look's setting
+        {3, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.style);
+        VemoBrowserTheme *theme = VemoBrowserTheme::createDefaultTheme();
+        EXPECT_EQ(theme->cellStyle(), VemoBrowserTheme::kCellStyleCaptioned);
+        VemoFilmstripTheme base = theme->baseTheme();
+        base.showCaption = c.baseCaption;
+        base.thumbnailSize = 70;
+        theme->setBaseTheme(base);
+        theme->setCellStyle(c.style);
+        const VemoFilmstripTheme look = theme->filmstripTheme();
+        EXPECT_EQ(look.showCaption, c.caption);
+        EXPECT_EQ(look.thumbnailSize, 70);
+        EXPECT_EQ(look.background, VemoFilmstripTheme::createDefaultTheme().background);
+        theme->Release();
     }
 }

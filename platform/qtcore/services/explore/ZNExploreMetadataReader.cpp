@@ -1,5 +1,7 @@
 #include "platform/qtcore/services/explore/ZNExploreMetadataReader.h"
 
+#include "platform/document/ZNDocImageReader.h"
+
 #include "platform/qtcore/services/ZNExploreResults.h"
 #include "platform/qtcore/services/types/ZNExploreMetadataProperties.h"
 
@@ -14,30 +16,6 @@
 #include <mutex>
 
 namespace {
-
-// The XMP toolkit keeps global state; it is set up once, with a lock that
-// makes it safe for several threads.
-std::recursive_mutex gXmpMutex;
-
-void xmpLock(void *, bool lock)
-{
-    if (lock)
-        gXmpMutex.lock();
-    else
-        gXmpMutex.unlock();
-}
-
-void setUpExiv2()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
-        Exiv2::XmpParser::initialize(xmpLock, nullptr);
-#ifdef EXV_ENABLE_BMFF
-        Exiv2::enableBMFF(true);
-#endif
-    });
-}
 
 // Formats whose metadata the reader knows: a failure to read one of these
 // means the file is damaged, not that the format is unknown.
@@ -370,7 +348,7 @@ int ZNExploreMetadataReader::read(const QString &path, ZNExploreMetadataProperti
         return ZNExploreResult::kFileNotFound;
     if (!info.isFile())
         return ZNExploreResult::kNotAPhoto;
-    setUpExiv2();
+    ZNDocSetUpExiv2();
 
     ZNExploreMetadataProperties read;
     try {
