@@ -178,7 +178,7 @@ TEST_F(BLCtrlrTest, EachEditionRoutesOneAndSeveralPhotos)
 TEST_F(BLCtrlrTest, OpenedPhotosFeedTheStandaloneStripInOrder)
 {
     startCatalog();
-    put(QStringLiteral("b.jpg"), QStringLiteral(HD_TESTDATA_PHOTOS "/jolla_phone_iso320.jpg"));
+    put(QStringLiteral("b.jpg"));
     put(QStringLiteral("a.jpg"));
     RecordingCtrlr &start = ctrlr(ZNNDService::kZNTYLPluginIDHushline);
     start.createStandaloneEditControllers();
