@@ -77,7 +77,9 @@ void ELMainWindow::showOpenedPhotos(const QStringList &paths)
         if (!ledStrip)
             mFilmstripWidget->addPhoto(path);
     }
-    showPreviewOf(paths.first());
+    // A module that took the photo has drawn it already.
+    if (!ELPluginMgr::sharedInstance()->activePluginHasDocument())
+        showPreviewOf(paths.first());
     if (!ledStrip)
         mFilmstripWidget->selectPhoto(paths.first());
     if (m_placeholder)

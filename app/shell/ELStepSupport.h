@@ -13,9 +13,7 @@ constexpr int kELUserCancelled = 1007;
 // Logs a failure code (never a cancel) at the caller's place and passes it on.
 inline int elLogFailure(int code, const char *file, int line)
 {
-    if (code != 0 && code != kELUserCancelled)
-        ZNLogEvent(code, file, line);
-    return code;
+    return ZNLogFailure(code, file, line);
 }
 #define EL_LOGGED(expr) elLogFailure((expr), __FILE__, __LINE__)
 

@@ -8,6 +8,7 @@
 #include "app/shell/ELUtils.h"
 #include "app/startmodule/ZNStandaloneEditFilmstripController.h"
 #include "app/startmodule/ZNStandaloneItemEditHandler.h"
+#include "app/widgets/ELFilmstrip.h"
 #include "batch/hdrmerge/BLHDRMgr.h"
 #include "batch/hdrmerge/BRHDRBatchMgr.h"
 #include "batch/hdrmerge/BRHDRMgr.h"
@@ -53,7 +54,7 @@ BLCtrlr *gReplacement = nullptr;
 // The looks of the standalone filmstrip's cells.
 constexpr int kStandaloneCellStyle = 7;
 constexpr int kResizeCellStyle = 10;
-// The sort of the HDR model when the settings hold none.
+// The sort of the HDR model until the browse settings' sort is applied.
 constexpr int kHdrModelSortType = 2;
 
 // A location for the key, or null (the failure logged unless 1007).
@@ -88,8 +89,16 @@ BLCtrlr::BLCtrlr()
 BLCtrlr::~BLCtrlr()
 {
     destroyHdrModel();
-    if (mStandaloneFilmstripLeader)
+    if (mStandaloneFilmstripLeader) {
+        // The window's strip may outlive this controller: it lets go of the
+        // leader, and the leader of the model that goes with the list.
+        TYLFilmstrip *strip = gMainWindow ? gMainWindow->filmstrip() : nullptr;
+        if (auto *wrapper = gMainWindow ? gMainWindow->filmstripObject() : nullptr;
+            strip && wrapper && wrapper->leader() == mStandaloneFilmstripLeader)
+            strip->setLeader(nullptr);
+        mStandaloneFilmstripLeader->setModel(nullptr);
         mStandaloneFilmstripLeader->Release();
+    }
     delete mStandaloneItemController;
     delete mImageCacheParams;
 }
@@ -213,16 +222,20 @@ void BLCtrlr::openFiles(const QStringList &paths)
         for (ZNPhotoLocation *location : std::as_const(locations))
             keys.push_back(location->exploreKey());
         mStandaloneItemController->clearItems();
-        mStandaloneItemController->addItems(keys);
-        mStandaloneFilmstripLeader->setFilmstrip(mStandaloneItemController->resultView());
-        if (TYLFilmstrip *strip = gMainWindow ? gMainWindow->filmstrip() : nullptr)
-            strip->setSelection(keys.front(), std::vector<ZNExploreKey>(keys.begin() + 1, keys.end()));
+        // A list that could not be made whole is not shown: the strip would
+        // be asked to select photos it does not list. (The failure is
+        // logged by the list.)
+        if (mStandaloneItemController->addItems(keys) == 0) {
+            mStandaloneFilmstripLeader->setFilmstrip(mStandaloneItemController->resultView());
+            if (TYLFilmstrip *strip = gMainWindow ? gMainWindow->filmstrip() : nullptr)
+                strip->setSelection(keys.front(), std::vector<ZNExploreKey>(keys.begin() + 1, keys.end()));
+        }
     }
     if (!locations.isEmpty()) {
         openLocations(locations);
-        // The window names what was opened (and shows the first photo until
-        // the editor draws its own); nothing was opened in this edition
-        // before the strip existed.
+        // The window names what was opened (and shows the first photo when
+        // no module took it); nothing was opened in this edition before the
+        // strip existed.
         const bool opened = !isHushlineEdition() || (mStandaloneItemController && mStandaloneFilmstripLeader);
         if (gMainWindow && opened) {
             QStringList paths;
@@ -456,8 +469,13 @@ BRModelAdaptor *BLCtrlr::createHdrModel()
     mHdrModel->setSortType(kHdrModelSortType);
     BRModelAdaptor::applyLogConfig(mHdrModel, ZNConfig::sharedInstance());
     mHdrModel->setPreviewKeyLookup(false);
-    if (ELSettings *settings = ELSettings::sharedInstance())
-        mHdrModel->setSortType(settings->browseSortType());
+    if (ELSettings *settings = ELSettings::sharedInstance()) {
+        ZNExploreSortParams sort;
+        sort.sortType = settings->browseSortType();
+        sort.ascending = settings->browseSortAscending();
+        sort.foldersLast = !settings->browseSortSubfolderAtTheTop();
+        mHdrModel->setSortParams(sort);
+    }
     BRModelAdaptor::setImageCacheParams(mHdrModel, mImageCacheParams);
     mHdrModel->activate();
     return mHdrModel;
@@ -511,9 +529,7 @@ void BLCtrlr::deleteTemporaryLightroomFile()
     if (!location)
         return;
     const QString photo = location->path().toString();
-    const QFileInfo info(photo);
-    const QString sidecar =
-        QDir(info.absolutePath()).filePath(info.completeBaseName() + QLatin1String(ZNNDService::kSidecarExtension));
+    const QString sidecar = ELFileUtils::settingsSidecarPath(location->path()).toString();
     struct Target {
         QString path;
         const char *deleteFailed;
@@ -580,8 +596,9 @@ void BLCtrlr::createStandaloneEditControllers()
 {
     if (mStandaloneItemController)
         return;
-    std::unique_ptr<ZNImageCacheParams> params(makeImageCacheParams());
-    mStandaloneItemController = new ZNStandaloneEditItemController(params.get());
+    // The list's previews are cached under the controller's parameters
+    // (made once, at construction).
+    mStandaloneItemController = new ZNStandaloneEditItemController(mImageCacheParams);
     auto *handler = new ZNStandaloneItemEditHandler;
     mStandaloneFilmstripLeader = new ZNStandaloneEditFilmstripLeader(handler);
     handler->Release();

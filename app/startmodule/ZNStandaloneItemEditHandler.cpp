@@ -1,5 +1,7 @@
 #include "app/startmodule/ZNStandaloneItemEditHandler.h"
 
+#include "platform/core/ZNLog.h"
+
 #include "app/modules/ELPlugin.h"
 #include "app/modules/ELPluginMgr.h"
 #include "platform/tyl/TYLPluginInterface.h"
@@ -20,7 +22,9 @@ int ZNStandaloneItemEditHandler::rotate(const std::vector<ZNExploreKey> &keys, b
     if (!module)
         return kNoModule;
     // The module reports its own failures; the cell has nothing to wait for.
-    module->rotate(keys, clockwise);
+    // What a turn means is the module's business; the strip is not kept
+    // waiting for it, but a module that cannot turn photos leaves a line.
+    ZN_LOG_FAILURE(module->rotate(keys, clockwise));
     return 0;
 }
 

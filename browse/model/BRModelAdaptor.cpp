@@ -30,7 +30,11 @@ BRModelAdaptor::BRModelAdaptor(QObject *parent)
 {
 }
 
-BRModelAdaptor::~BRModelAdaptor() = default;
+BRModelAdaptor::~BRModelAdaptor()
+{
+    if (mCache)
+        mCache->Release();
+}
 
 void BRModelAdaptor::applyLogConfig(BRModelAdaptor *adaptor, const ZNConfig *config)
 {
@@ -44,7 +48,11 @@ void BRModelAdaptor::setImageCacheParams(BRModelAdaptor *adaptor, const ZNImageC
 {
     if (!adaptor)
         return;
+    QMutexLocker lock(&adaptor->mCacheMutex);
     adaptor->mCacheParams.reset(params ? new ZNImageCacheParams(*params) : nullptr);
+    if (adaptor->mCache)
+        adaptor->mCache->Release();
+    adaptor->mCache = nullptr;
 }
 
 void BRModelAdaptor::activate()
@@ -112,7 +120,11 @@ bool BRModelAdaptor::isContainer(const ZNExploreKey &key) const
 
 ZNImageCacheCollection *BRModelAdaptor::createCacheCollection(const ZNExploreKey &, ZNExploreBaseItem *) const
 {
-    return ZNImageCacheCollection::createFastCacheCollection(mCacheParams.get(), kFastCacheKind);
+    QMutexLocker lock(&mCacheMutex);
+    if (!mCache)
+        mCache = ZNImageCacheCollection::createFastCacheCollection(mCacheParams.get(), kFastCacheKind);
+    mCache->AddRef();
+    return mCache;
 }
 
 QImage BRModelAdaptor::cachedPreviewForItem(const ZNExploreKey &key, const QSize &size, ZNRenderContext *, bool, int,

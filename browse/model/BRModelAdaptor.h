@@ -9,6 +9,7 @@
 // Used on the GUI thread, except cachedPreviewForItem and
 // createCacheCollection, which preview workers may call too.
 
+#include "platform/qtcore/services/ZNExploreSortParams.h"
 #include "platform/qtcore/services/ZNImageCacheParams.h"
 #include "platform/qtcore/services/types/ZNExploreKey.h"
 
@@ -42,8 +43,10 @@ public:
     // Set-up, before activate.
     void setIsBrowser(bool isBrowser) { mIsBrowser = isBrowser; }
     bool isBrowser() const { return mIsBrowser; }
-    void setSortType(int sortType) { mSortType = sortType; }
-    int sortType() const { return mSortType; }
+    void setSortType(int sortType) { mSortParams.sortType = sortType; }
+    int sortType() const { return mSortParams.sortType; }
+    void setSortParams(const ZNExploreSortParams &params) { mSortParams = params; }
+    const ZNExploreSortParams &sortParams() const { return mSortParams; }
     // When on, an item's preview photo key is resolved before its preview
     // is loaded (on by default).
     void setPreviewKeyLookup(bool on) { mPreviewKeyLookup = on; }
@@ -78,7 +81,8 @@ public:
     bool isContainer(const ZNExploreKey &key) const;
 
     // The image-cache collection of the item's previews (one reference for
-    // the caller): the fast-browse cache under the adaptor's parameters.
+    // the caller): the fast-browse cache under the adaptor's parameters. One
+    // collection serves every call, so its database is opened once.
     ZNImageCacheCollection *createCacheCollection(const ZNExploreKey &key, ZNExploreBaseItem *item) const;
     // The cached preview of the item at the size, when the cache holds one.
     // outValid is false for a photo the catalog marks as unreadable.
@@ -87,7 +91,7 @@ public:
 
 private:
     bool mIsBrowser = false;
-    int mSortType = 0;
+    ZNExploreSortParams mSortParams;
     bool mPreviewKeyLookup = true;
     bool mFolderPreviews = true;
     int mLogLevel = 0;
@@ -96,4 +100,6 @@ private:
     std::unique_ptr<ZNImageCacheParams> mCacheParams;
     mutable QMutex mSerialMutex;
     QHash<QString, int> mSerials;
+    mutable QMutex mCacheMutex;
+    mutable ZNImageCacheCollection *mCache = nullptr;  // made on first use
 };

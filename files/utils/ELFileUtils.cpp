@@ -1,5 +1,7 @@
 #include "files/utils/ELFileUtils.h"
 
+#include "platform/qtcore/services/ZNNDService.h"
+
 #include "files/fileops/ELFileOpItems.h"
 #include "platform/core/ZNLog.h"
 #include "platform/qtcore/ZNPhotoLocation.h"
@@ -82,7 +84,7 @@ ZNQtPath ELFileUtils::settingsSidecarPath(const ZNQtPath &photo)
 {
     if (photo.isEmpty())
         return ZNQtPath();
-    return photo.parent().appended(photo.baseName() + QStringLiteral(".corvel"), false);
+    return photo.parent().appended(photo.baseName() + QLatin1String(ZNNDService::kSidecarExtension), false);
 }
 
 ELFileOpItemGroups *ELFileUtils::buildFileOpItemGroups(const QList<ZNPhotoLocation *> &locations,

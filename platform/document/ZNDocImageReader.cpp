@@ -6,6 +6,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QSet>
 #include <QtCore/QtEndian>
+#include <QtGui/QImageReader>
 #include <QtGui/QTransform>
 
 #include <algorithm>
@@ -1010,8 +1011,25 @@ Decoded readFile(const QString &path, const QSize &maxSize)
         break;
     }
     file.close();
-    // Containers recognised by exiv2 only (other raw kinds, ...) may still
-    // hold a preview.
+    // Raw containers of other kinds may still hold a preview.
+    if (rawName && !head.isEmpty() && exiv2Recognises(path))
+        return decodeRawPreview(path, maxSize);
+    // The plainer formats (BMP, GIF and the like) through Qt's own readers,
+    // chosen by content; scaled as they are read.
+    if (!head.isEmpty()) {
+        QImageReader reader(path);
+        reader.setDecideFormatFromContent(true);
+        if (reader.canRead()) {
+            const QSize full = reader.size();
+            if (full.isValid() && wantsScaling(maxSize))
+                reader.setScaledSize(fitWithin(full, maxSize));
+            Decoded d;
+            d.image = reader.read();
+            if (!d.image.isNull())
+                return d;
+            return failure(kCorrupt, reader.errorString().toUtf8());
+        }
+    }
     if (!head.isEmpty() && exiv2Recognises(path))
         return decodeRawPreview(path, maxSize);
     if (isImageSuffix(info.suffix()))

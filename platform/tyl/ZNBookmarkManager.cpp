@@ -45,3 +45,13 @@ QList<ZNQtPath> ZNBookmarkManager::checkedOutPaths() const
     QMutexLocker locker(&mMutex);
     return mPaths;
 }
+
+int ZNBookmarkManager::addEntitledPath(const ZNQtPath &path)
+{
+    {
+        QMutexLocker lock(&mMutex);
+        if (mPaths.contains(path))
+            return 0;
+    }
+    return checkOutPath(path);
+}

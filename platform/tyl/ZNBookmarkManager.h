@@ -25,8 +25,8 @@ public:
     int checkOutPath(const ZNQtPath &path);
     int checkInPath(const ZNQtPath &path);
     // A path the user handed to the program (opened or dropped): checked
-    // out like the others. 0 always.
-    int addEntitledPath(const ZNQtPath &path) { return checkOutPath(path); }
+    // out like the others, once however often it is handed over. 0 always.
+    int addEntitledPath(const ZNQtPath &path);
     // The paths checked out and not checked in, oldest first.
     QList<ZNQtPath> checkedOutPaths() const;
 

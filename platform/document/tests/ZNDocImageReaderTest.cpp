@@ -102,6 +102,12 @@ bool writePng(const QString &path, const QImage &image, int = 0)
     return image.save(path, "PNG");
 }
 
+// The plainer formats, read through Qt's own readers.
+bool writeBmp(const QString &path, const QImage &image, int = 0)
+{
+    return image.save(path, "BMP");
+}
+
 bool writeTiff(const QString &path, const QImage &image, int orientation = 0)
 {
     const bool alpha = image.hasAlphaChannel();
@@ -316,9 +322,10 @@ TEST_F(ZNDocImageReader, SizeFitsWithinTheBoxAndIsNeverEnlarged)
         {QSize(64, 8), QSize(16, 8)},         // the height limits
         {QSize(1, 1), QSize(1, 1)},
     };
-    // JPEG scales while decoding, WebP too, PNG afterwards: all must agree.
+    // JPEG scales while decoding, WebP too, PNG and BMP afterwards: all must
+    // agree.
     for (const auto &[name, write] : {std::pair<const char *, Writer>{"a.jpg", writeJpeg},
-                                      {"a.webp", writeWebp}, {"a.png", writePng}}) {
+                                      {"a.webp", writeWebp}, {"a.png", writePng}, {"a.bmp", writeBmp}}) {
         const QString path = file(QString::fromLatin1(name));
         ASSERT_TRUE(write(path, quadrants(128, 64), 0));
         for (const Case &c : cases) {

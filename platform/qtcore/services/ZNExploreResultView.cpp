@@ -3,7 +3,6 @@
 #include "platform/qtcore/ZNQtPath.h"
 #include "platform/qtcore/services/types/ZNExploreBaseItem.h"
 
-#include <algorithm>
 
 void ZNExploreResultSet::set(const ZNExploreKey &key, ZNExploreBaseItem *item)
 {
@@ -39,6 +38,7 @@ ZNExploreResultView::~ZNExploreResultView()
 void ZNExploreResultView::setSortedResultList(const std::vector<ZNExploreKey> &keys)
 {
     mKeys = keys;
+    mListed = QSet<ZNExploreKey>(keys.begin(), keys.end());
 }
 
 ZNExploreKey ZNExploreResultView::keyAt(int row) const
@@ -48,7 +48,7 @@ ZNExploreKey ZNExploreResultView::keyAt(int row) const
 
 bool ZNExploreResultView::contains(const ZNExploreKey &key) const
 {
-    return std::any_of(mKeys.begin(), mKeys.end(), [&](const ZNExploreKey &k) { return k.compare(key); });
+    return mListed.contains(key);
 }
 
 ZNExploreBaseItem *ZNExploreResultView::itemForKey(const ZNExploreKey &key) const

@@ -10,6 +10,7 @@
 #include "platform/qtcore/services/types/ZNExploreKey.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QSet>
 
 #include <vector>
 
@@ -59,4 +60,5 @@ protected:
 private:
     ZNExploreResultSet *mSet = nullptr;
     std::vector<ZNExploreKey> mKeys;
+    QSet<ZNExploreKey> mListed;  // the keys of mKeys, for lookups
 };

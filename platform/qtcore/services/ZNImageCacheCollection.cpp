@@ -18,6 +18,9 @@
 
 namespace {
 
+// Writes between two prunings of the oldest entries.
+constexpr int kPruneEvery = 64;
+
 constexpr const char *kSchema =
     "CREATE TABLE IF NOT EXISTS images ("
     " kind INTEGER NOT NULL,"
@@ -266,7 +269,27 @@ int ZNImageCacheCollection::write(const QString &cacheKey, const QImage &image)
                   sqlite3_errstr(rc));
         return ZNExploreResult::kWriteFailed;
     }
+    // Every edited photo leaves its old entry behind: the oldest go now and
+    // then, so the file stays bounded.
+    if (++mWritesSincePrune >= kPruneEvery) {
+        mWritesSincePrune = 0;
+        pruneLocked();
+    }
     return 0;
+}
+
+void ZNImageCacheCollection::pruneLocked()
+{
+    withDatabase([&](sqlite3 *db) {
+        Statement s(db, "DELETE FROM images WHERE kind = ?1 AND rowid IN (SELECT rowid FROM images WHERE kind = ?1 "
+                        "ORDER BY stored DESC LIMIT -1 OFFSET ?2)");
+        int r = s.rc == SQLITE_OK ? sqlite3_bind_int(s.stmt, 1, mKind) : s.rc;
+        if (r == SQLITE_OK)
+            r = sqlite3_bind_int(s.stmt, 2, kMaxEntries);
+        if (r == SQLITE_OK)
+            r = sqlite3_step(s.stmt);
+        return r == SQLITE_DONE ? SQLITE_OK : r;
+    });
 }
 
 int ZNImageCacheCollection::remove(const QString &cacheKey)

@@ -29,8 +29,11 @@ class ZNImageCacheCollection : public CBaseCore {
 public:
     // Never null. Null parameters, or parameters without a database path,
     // give a collection that stores nothing: writes succeed without effect
-    // and reads miss. The database is opened on first use.
+    // and reads miss. The database is opened on first use (callers that ask
+    // often keep their collection rather than open the file each time).
     static ZNImageCacheCollection *createFastCacheCollection(const ZNImageCacheParams *params, int kind);
+    // The most entries of one kind a database keeps: the oldest go first.
+    static constexpr int kMaxEntries = 4000;
 
     // "<absolute path>|<file size>|<modification time, ms>|<width>x<height>";
     // empty when no file is at the path.
@@ -60,9 +63,12 @@ private:
     int withDatabase(Step step) const;
     int openLocked() const;
     void closeLocked() const;
+    // Drops the oldest entries of the kind beyond kMaxEntries.
+    void pruneLocked();
 
     const QString mDatabasePath;
     const int mKind;
     mutable QMutex mMutex;
     mutable sqlite3 *mDb = nullptr;
+    int mWritesSincePrune = 0;
 };
