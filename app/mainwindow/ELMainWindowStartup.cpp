@@ -49,7 +49,7 @@
 #include "platform/qtcore/services/ZNCoreStackBundlePortrait.h"
 #include "platform/qtcore/services/ZNExploreService.h"
 #include "platform/qtcore/services/ZNExportCacheMgr.h"
-#include "platform/qtcore/services/ZNImageCache.h"
+#include "platform/core/ZNImageCache.h"
 #include "platform/qtcore/services/ZNNDService.h"
 #include "platform/qtcore/services/ZNShortcutManager.h"
 #include "platform/widgets/VemoDoubleArrowButton.h"

@@ -6,8 +6,9 @@
 
 #include "app/shell/ELHostConfig.h"
 #include "browse/views/BRViewLocation.h"
+#include "platform/core/ZNColorProfile.h"
+#include "platform/corefoundation/CFQtBridge.h"
 #include "platform/qtcore/ZNQtPathUtils.h"
-#include "platform/qtcore/services/ZNColorProfileNames.h"
 #include "platform/qtcore/services/ZNCoreStackBundleDenoiseAI.h"
 #include "platform/qtcore/services/ZNCoreStackBundlePortrait.h"
 #include "platform/tyl/ZNBookmark.h"
@@ -232,7 +233,7 @@ QList<ZNExploreKey> ELSettings::decodeExploreKeyList(const QByteArray &bytes)
 
 void ELSettings::readSRGBProfileName()
 {
-    mSRGBProfileName = ZNColorProfileNames::sRGBDisplayName();
+    mSRGBProfileName = ZNCFStringToQString(kZNColorProfileDisplayNameSRGB);
 }
 
 void ELSettings::completeLastOpenPath()

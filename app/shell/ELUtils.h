@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/corefoundation/CFBase.h"
-#include "platform/qtcore/services/types/ZNProgressRef.h"
+#include "platform/core/ZNProgressRef.h"
 
 #include <QtCore/QList>
 #include <QtCore/QSize>

@@ -13,7 +13,7 @@
 // (setRecordStore); without them no phase counts as done and nothing is
 // recorded.
 
-#include "platform/qtcore/services/types/ZNProgressRef.h"
+#include "platform/core/ZNProgressRef.h"
 
 #include <QtCore/QString>
 

@@ -10,10 +10,6 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QStandardPaths>
 
-#include <lcms2.h>
-
-#include <mutex>
-
 // Nothing to prepare: the original set up process-wide exception and
 // priority handling that Linux processes do not need.
 int ZNProcessInit()
@@ -32,28 +28,6 @@ int ZNAccelerateInit()
 int ZNAccelerateShutdown()
 {
     return 0;
-}
-
-namespace {
-std::once_flag gColorProfileOnce;
-cmsHPROFILE gSRGBProfile = nullptr;
-} // namespace
-
-// Builds the working sRGB profile once; it stays for the process's life.
-// The product does not change which profiles exist here.
-int ZNColorProfileInitialize(ZNProductRef)
-{
-    std::call_once(gColorProfileOnce, [] { gSRGBProfile = cmsCreate_sRGBProfile(); });
-    if (!gSRGBProfile) {
-        ZNLogEvent(1002, __FILE__, __LINE__);
-        return 1002;
-    }
-    return 0;
-}
-
-void *ZNColorProfileGetSRGB()
-{
-    return gSRGBProfile;
 }
 
 // Leaves out the sanitizer report file: sanitised builds report to

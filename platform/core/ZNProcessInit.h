@@ -1,10 +1,11 @@
 #pragma once
 
 // Process-level services that start-up calls before anything else: process
-// and acceleration set-up, colour management, diagnostics paths, and the
-// two folder operations the debug-folder step needs. All return 0 or an
-// error code.
+// and acceleration set-up, colour management (ZNColorProfileInitialize, in
+// ZNColorProfile.h), diagnostics paths, and the two folder operations the
+// debug-folder step needs. All return 0 or an error code.
 
+#include "platform/core/ZNColorProfile.h"
 #include "platform/corefoundation/CFBase.h"
 
 #include <string>
@@ -14,12 +15,6 @@ typedef const struct ZNProduct *ZNProductRef;
 int ZNProcessInit();
 int ZNAccelerateInit();
 int ZNAccelerateShutdown();
-// Prepares colour management: builds the sRGB working profile. 0, or 1002
-// when the profile cannot be built.
-int ZNColorProfileInitialize(ZNProductRef product);
-// The sRGB profile as the colour engine's handle (cmsHPROFILE); null before
-// ZNColorProfileInitialize. Owned by the library.
-void *ZNColorProfileGetSRGB();
 int ZNAddressSanitizerSetupReportPath();
 
 // Folder kinds of ZNFileMgrGetFolderPathCopy.

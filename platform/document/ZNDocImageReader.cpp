@@ -1,6 +1,10 @@
 #include "platform/document/ZNDocImageReader.h"
 
+#include "platform/core/ZNColorProfile.h"
+#include "platform/core/ZNImage.h"
 #include "platform/core/ZNLog.h"
+#include "platform/corefoundation/CFData.h"
+#include "platform/corefoundation/CFString.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -46,6 +50,7 @@ enum class Format { Unknown, Jpeg, Png, Tiff, Heif, Webp, Raw };
 struct Decoded {
     QImage image;         // 8-bit, not yet scaled to its final size nor turned
     int orientation = 1;  // EXIF orientation still to apply
+    QByteArray iccProfile;  // the colour profile the file embeds, if any
     int code = kOK;
     QByteArray reason;    // for the log line
 };
@@ -177,13 +182,74 @@ bool hasTransparency(const QImage &image)
     return false;
 }
 
-// Scales into maxSize, turns upright and settles on the output format.
+struct ImageReleaser {
+    void operator()(ZNImage *image) const { ZNImageRelease(image); }
+};
+using WrappedImage = std::unique_ptr<ZNImage, ImageReleaser>;
+
+// An image of the core library over the pixels of an RGBA8888 QImage
+// (whose rows are always packed), so that the library works in place.
+WrappedImage wrap(QImage &image)
+{
+    ZNImageRef wrapped = nullptr;
+    ZNImageCreateMemory(ZNRect{0, 0, image.width(), image.height()}, 8, 4, kZNImageModelRGB, 1, image.bits(), &wrapped);
+    return WrappedImage(wrapped);
+}
+
+bool isSRGB(ZNColorProfileRef profile)
+{
+    CFStringRef name = ZNColorProfileGetDisplayNameCopy(profile);
+    const bool same = name && CFStringCompare(name, kZNColorProfileDisplayNameSRGB, kCFCompareCaseInsensitive) == 0;
+    if (name)
+        CFRelease(name);
+    return same;
+}
+
+// Brings the pixels from the file's own colour profile into sRGB, the
+// space the screen and the rest of the program take 8-bit pixels to be in.
+// A profile that cannot be read or does not fit the pixels (a CMYK
+// profile of a JPEG already turned into RGB, a grey one) leaves them as
+// they are.
+void toSRGB(QImage &image, const QByteArray &icc)
+{
+    if (icc.isEmpty())
+        return;
+    ZNColorProfileRef from = ZNColorProfileCreate();
+    CFDataRef data = CFDataCreate(nullptr, reinterpret_cast<const uint8_t *>(icc.constData()), icc.size());
+    if (from && ZNColorProfileSetICCData(from, data) == 0 && !isSRGB(from)) {
+        ZNColorProfileRef to = ZNColorProfileCreateStandard(kZNColorProfileStandardSRGB);
+        WrappedImage pixels = wrap(image);
+        if (pixels && to)
+            ZNColorProfileConvertProfile2(from, to, pixels.get(), pixels.get(), ZNImageGetBounds(pixels.get()), 0,
+                                          kZNColorProfileIntentPerceptual);
+        ZNColorProfileRelease(to);
+    }
+    if (data)
+        CFRelease(data);
+    ZNColorProfileRelease(from);
+}
+
+// Scaled down by area averaging, which keeps fine detail from aliasing.
+QImage scaledDown(QImage &image, const QSize &want)
+{
+    QImage scaled(want, QImage::Format_RGBA8888);
+    WrappedImage from = wrap(image);
+    WrappedImage to = wrap(scaled);
+    if (scaled.isNull() || !from || !to
+        || ZNImageBlit3(from.get(), ZNImageGetBounds(from.get()), to.get(), ZNImageGetBounds(to.get()), 0, 2, nullptr))
+        return image.scaled(want, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return scaled;
+}
+
+// Puts the pixels into sRGB, scales into maxSize, turns upright and
+// settles on the output format.
 QImage finish(Decoded &decoded, const QSize &maxSize)
 {
-    QImage image = std::move(decoded.image);
+    QImage image = std::move(decoded.image).convertToFormat(QImage::Format_RGBA8888);
+    toSRGB(image, decoded.iccProfile);
     const QSize want = fitWithin(image.size(), boxFor(maxSize, decoded.orientation));
     if (want != image.size())
-        image = image.scaled(want, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        image = scaledDown(image, want);
     image = oriented(image, decoded.orientation);
     return image.convertToFormat(hasTransparency(image) ? QImage::Format_ARGB32 : QImage::Format_RGB32);
 }
@@ -354,7 +420,14 @@ bool runJpegDecode(JpegJob *job, jpeg_decompress_struct *info, JpegError *error)
     jpeg_create_decompress(info);
     jpeg_mem_src(info, job->data, static_cast<unsigned long>(job->size));
     jpeg_save_markers(info, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_save_markers(info, JPEG_APP0 + 2, 0xFFFF);  // the ICC profile's chunks
     jpeg_read_header(info, TRUE);
+    JOCTET *icc = nullptr;
+    unsigned int iccLength = 0;
+    if (jpeg_read_icc_profile(info, &icc, &iccLength) && icc) {
+        job->result.iccProfile = QByteArray(reinterpret_cast<const char *>(icc), int(iccLength));
+        std::free(icc);
+    }
 
     int orientation = job->forcedOrientation;
     if (orientation == 0) {
@@ -469,9 +542,10 @@ bool runJpegEncode(JpegEncodeJob *job, jpeg_compress_struct *info, JpegError *er
 // ---------------------------------------------------------------------------
 // PNG (libpng's simplified reader, which keeps its longjmp to itself)
 
-// The EXIF orientation of an "eXIf" chunk, which must come before the image
-// data.
-int pngOrientation(const uchar *data, size_t size)
+// The first chunk of the type that comes before the image data (where
+// the chunks that describe the image must be); false when there is none.
+bool pngChunkBeforeImage(const uchar *data, size_t size, const char *wanted, const uchar **outPayload,
+                         size_t *outLength)
 {
     size_t at = 8;
     while (at + 12 <= size) {
@@ -479,13 +553,44 @@ int pngOrientation(const uchar *data, size_t size)
         const uchar *type = data + at + 4;
         if (length > size - at - 12)
             break;
-        if (std::memcmp(type, "eXIf", 4) == 0)
-            return exifPayloadOrientation(data + at + 8, length);
+        if (std::memcmp(type, wanted, 4) == 0) {
+            *outPayload = data + at + 8;
+            *outLength = length;
+            return true;
+        }
         if (std::memcmp(type, "IDAT", 4) == 0)
             break;
         at += 12 + length;
     }
-    return 1;
+    return false;
+}
+
+// The EXIF orientation of an "eXIf" chunk.
+int pngOrientation(const uchar *data, size_t size)
+{
+    const uchar *payload = nullptr;
+    size_t length = 0;
+    return pngChunkBeforeImage(data, size, "eXIf", &payload, &length) ? exifPayloadOrientation(payload, length) : 1;
+}
+
+// The colour profile of an "iCCP" chunk (name, compression method 0,
+// zlib data); empty when there is none or it does not inflate.
+QByteArray pngIccProfile(const uchar *data, size_t size)
+{
+    const uchar *payload = nullptr;
+    size_t length = 0;
+    if (!pngChunkBeforeImage(data, size, "iCCP", &payload, &length))
+        return QByteArray();
+    const uchar *nul = static_cast<const uchar *>(std::memchr(payload, 0, std::min<size_t>(length, 80)));
+    if (!nul || size_t(nul - payload) + 2 > length || nul[1] != 0)
+        return QByteArray();
+    const size_t offset = size_t(nul - payload) + 2;
+    // qUncompress takes the zlib stream after a big-endian size hint; it
+    // grows its buffer when the hint is short.
+    QByteArray stream(4, '\0');
+    qToBigEndian<quint32>(quint32(1) << 20, stream.data());
+    stream.append(reinterpret_cast<const char *>(payload + offset), qsizetype(length - offset));
+    return qUncompress(stream);
 }
 
 Decoded decodePng(const uchar *data, size_t size)
@@ -519,6 +624,7 @@ Decoded decodePng(const uchar *data, size_t size)
         return failure(kCorrupt, reason);
     }
     d.orientation = pngOrientation(data, size);
+    d.iccProfile = pngIccProfile(data, size);
     return d;
 }
 
@@ -642,6 +748,10 @@ Decoded decodeTiff(TIFF *tif, TiffMessages &messages)
     // wants ARGB.
     d.image = d.image.rgbSwapped();
     d.orientation = orientation;
+    uint32_t iccLength = 0;
+    const void *icc = nullptr;
+    if (TIFFGetField(tif, TIFFTAG_ICCPROFILE, &iccLength, &icc) && icc && iccLength > 0)
+        d.iccProfile = QByteArray(static_cast<const char *>(icc), int(iccLength));
     return d;
 }
 
@@ -788,6 +898,13 @@ Decoded decodeHeif(const uchar *data, size_t size, const QSize &maxSize)
     d.image = view.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);  // a deep copy
     if (d.image.isNull())
         return failure(kCorrupt, "HEIF: out of memory");
+    const heif_color_profile_type profileType = heif_image_handle_get_color_profile_type(handle);
+    if (profileType == heif_color_profile_type_prof || profileType == heif_color_profile_type_rICC) {
+        d.iccProfile.resize(qsizetype(heif_image_handle_get_raw_color_profile_size(handle)));
+        if (d.iccProfile.isEmpty()
+            || heif_image_handle_get_raw_color_profile(handle, d.iccProfile.data()).code != heif_error_Ok)
+            d.iccProfile.clear();
+    }
     return d;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/document/ZNImageFormat.h"
 
+#include "platform/core/ZNColorProfile.h"
 #include "platform/core/ZNLog.h"
 #include "platform/corefoundation/CFString.h"
 
@@ -85,6 +86,7 @@ CFDictionaryRef ZNImageFormatGetDefaultCropSizeTable()
 
 void ZNImageShutdown()
 {
+    ZNColorProfileReleaseCaches();
     QMutexLocker lock(&gMutex);
     for (CFURLRef &url : gRawConfigFiles)
         ZNCFAssignRetained(url, static_cast<CFURLRef>(nullptr));

@@ -26,6 +26,6 @@ CFStringRef ZNImageFormatCreateZNRawVersion();
 int ZNImageFormatSetDefaultCropSizeTable(CFDictionaryRef table);
 CFDictionaryRef ZNImageFormatGetDefaultCropSizeTable();
 
-// Releases what the libraries hold (configuration URLs, tables). Safe to
-// call more than once.
+// Releases what the libraries hold (configuration URLs, tables, cached
+// colour transforms). Safe to call more than once.
 void ZNImageShutdown();

@@ -1,10 +1,11 @@
 #include "platform/widgets/VemoFilmstripModel.h"
 
+#include "platform/document/ZNDocImageReader.h"
+
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QFileInfo>
 #include <QtCore/QFutureWatcher>
 #include <QtCore/QSet>
-#include <QtGui/QImageReader>
 
 #include <algorithm>
 
@@ -21,26 +22,13 @@ VemoFilmstripModel::~VemoFilmstripModel()
     mPool.waitForDone();
 }
 
+// Through the document reader, like every other picture of a photo: it
+// knows the raw formats' previews, turns photos upright and shows their
+// colours in sRGB. A file it cannot read gives a null image.
 QImage VemoFilmstripModel::readThumbnail(const QString &path, const QSize &size)
 {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    QSize full = reader.size();
-    if (full.isValid()) {
-        // The stored size is before the turn upright; a quarter turn swaps it.
-        if (reader.transformation() & QImageIOHandler::TransformationRotate90)
-            full.transpose();
-        // Never larger than the photo itself.
-        if (full.width() > size.width() || full.height() > size.height()) {
-            QSize scaled = full.scaled(size, Qt::KeepAspectRatio);
-            if (reader.transformation() & QImageIOHandler::TransformationRotate90)
-                scaled.transpose();
-            reader.setScaledSize(scaled.expandedTo(QSize(1, 1)));
-        }
-    }
-    QImage image = reader.read();
-    if (!image.isNull() && (image.width() > size.width() || image.height() > size.height()))
-        image = image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QImage image;
+    ZNDocReadImage(path, size, image);
     return image;
 }
 

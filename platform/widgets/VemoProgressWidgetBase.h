@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/qtcore/services/types/ZNProgressRef.h"
+#include "platform/core/ZNProgressRef.h"
 
 #include <QtCore/QList>
 #include <QtCore/QString>

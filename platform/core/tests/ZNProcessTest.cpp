@@ -182,12 +182,3 @@ TEST(ZNUtils, StdStringIsUTF8)
     EXPECT_EQ(ZNUtilsCFStringToStdString(CFSTR("Grüße")), std::string("Gr\xC3\xBC\xC3\x9F" "e"));
     EXPECT_EQ(ZNUtilsCFStringToStdString(nullptr), std::string());
 }
-
-TEST(ZNColorProfile, InitializeBuildsOneSRGBProfile)
-{
-    ASSERT_EQ(ZNColorProfileInitialize(nullptr), 0);
-    void *profile = ZNColorProfileGetSRGB();
-    ASSERT_NE(profile, nullptr);
-    EXPECT_EQ(ZNColorProfileInitialize(nullptr), 0);
-    EXPECT_EQ(ZNColorProfileGetSRGB(), profile);
-}

@@ -7,6 +7,8 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QColor>
+#include <QtGui/QColorSpace>
+#include <QtGui/QColorTransform>
 
 #include <gtest/gtest.h>
 
@@ -567,3 +569,41 @@ TEST_F(ZNDocImageReader, EncodedJpegDecodesFromMemory)
 }
 
 } // namespace
+
+// Pixels of a file that embeds a colour profile are shown in sRGB: a
+// saturated colour stored in a wide space comes out as sRGB renders it,
+// while a file without a profile keeps its values.
+TEST_F(ZNDocImageReader, EmbeddedColourProfilesAreTakenToSRGB)
+{
+    const QColor stored(40, 160, 60);
+    const QColorTransform toSRGB = QColorSpace(QColorSpace::ProPhotoRgb).transformationToColorSpace(QColorSpace::SRgb);
+    const QColor expected = toSRGB.map(stored);
+    ASSERT_GT(std::abs(expected.red() - stored.red()) + std::abs(expected.green() - stored.green()), 20)
+        << "the fixture colour must differ between the two spaces";
+
+    struct Case {
+        const char *fileName;
+        const char *format;
+        bool withProfile;
+        int tolerance;
+    };
+    const Case cases[] = {
+        {"wide.png", "PNG", true, 2},
+        {"wide.jpg", "JPEG", true, 4},
+        {"plain.png", "PNG", false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fileName);
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(stored);
+        if (c.withProfile)
+            image.setColorSpace(QColorSpace(QColorSpace::ProPhotoRgb));
+        ASSERT_TRUE(image.save(file(c.fileName), c.format, 100));
+        QImage out;
+        ASSERT_EQ(readLogged(file(c.fileName), QSize(32, 32), out), 0);
+        const QColor got = out.pixelColor(10, 10);
+        const QColor want = c.withProfile ? expected : stored;
+        EXPECT_TRUE(colourNear(got, want, c.tolerance)) << colourName(got).toStdString() << " want "
+                                                         << colourName(want).toStdString();
+    }
+}

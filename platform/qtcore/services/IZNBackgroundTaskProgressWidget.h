@@ -6,7 +6,7 @@
 
 #include "platform/core/CBaseCore.h"
 
-#include "platform/qtcore/services/types/ZNProgressRef.h"
+#include "platform/core/ZNProgressRef.h"
 
 class IZNBackgroundTaskProgressWidget : public CBaseCore {
 public:

@@ -5,7 +5,7 @@
 
 #include "platform/corefoundation/CFBase.h"
 #include "platform/qtcore/services/types/ZNExploreKey.h"
-#include "platform/qtcore/services/types/ZNProgressRef.h"
+#include "platform/core/ZNProgressRef.h"
 
 #include <QtCore/QMutex>
 #include <QtCore/QPair>

@@ -10,7 +10,7 @@
 #include "platform/qtcore/services/ZNComponentMgrConfig.h"
 #include "platform/qtcore/services/ZNComponentMgrInstallSummary.h"
 #include "platform/qtcore/services/ZNComponentMgrRequests.h"
-#include "platform/qtcore/services/types/ZNProgressRef.h"
+#include "platform/core/ZNProgressRef.h"
 
 #include <QtCore/QList>
 #include <QtCore/QMutex>

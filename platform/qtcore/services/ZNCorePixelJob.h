@@ -5,7 +5,7 @@
 // creator runs it.
 
 #include "platform/core/CBaseCore.h"
-#include "platform/qtcore/services/types/ZNGeometry.h"
+#include "platform/core/ZNGeometry.h"
 
 #include <QtCore/QMetaType>
 

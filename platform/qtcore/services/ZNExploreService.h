@@ -22,7 +22,7 @@
 #include "platform/qtcore/services/ZNExploreParams.h"
 #include "platform/qtcore/services/types/ZNExploreAnalytics.h"
 #include "platform/qtcore/services/types/ZNExploreKey.h"
-#include "platform/qtcore/services/types/ZNProgressRef.h"
+#include "platform/core/ZNProgressRef.h"
 
 #include "platform/corefoundation/CFBase.h"
 

@@ -8,9 +8,11 @@
 #include <QtCore/QBuffer>
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QMutexLocker>
+#include <QtCore/QThread>
 
 #include <sqlite3.h>
 
@@ -142,11 +144,21 @@ int ZNImageCacheCollection::openLocked() const
         if (rc == SQLITE_OK) {
             sqlite3_busy_timeout(db, kBusyTimeoutMs);
             // WAL lets readers go on while another connection writes.
-            rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-            if (rc == SQLITE_OK)
-                rc = sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
-            if (rc == SQLITE_OK)
-                rc = sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
+            // While another connection sets a new database up, switching
+            // the journal mode can be refused at once rather than after the
+            // busy timeout; such a refusal is waited out like any other.
+            QElapsedTimer waited;
+            waited.start();
+            do {
+                rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+                if (rc == SQLITE_OK)
+                    rc = sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+                if (rc == SQLITE_OK)
+                    rc = sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
+                if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
+                    break;
+                QThread::msleep(5);
+            } while (waited.elapsed() < kBusyTimeoutMs);
         }
         if (rc == SQLITE_OK) {
             mDb = db;

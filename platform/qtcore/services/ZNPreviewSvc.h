@@ -12,7 +12,7 @@
 #include "platform/qtcore/ZNQtPath.h"
 #include "platform/qtcore/services/ZNPreviewSvcParams.h"
 #include "platform/qtcore/services/types/ZNExploreKey.h"
-#include "platform/qtcore/services/types/ZNGeometry.h"
+#include "platform/core/ZNGeometry.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QList>

@@ -8,7 +8,7 @@
 #include "platform/qtcore/services/types/ZNExploreKey.h"
 #include "platform/qtcore/services/types/ZNExploreSearchParams.h"
 #include "platform/qtcore/services/types/ZNExploreServiceChange.h"
-#include "platform/qtcore/services/types/ZNGeometry.h"
+#include "platform/core/ZNGeometry.h"
 #include "platform/qtcore/services/types/ZNPreviewScene.h"
 #include "platform/qtcore/services/types/ZNPreviewZoomStop.h"
 #include "platform/qtcore/services/types/ZNQtServerMsg.h"

@@ -4,7 +4,7 @@
 // zoom stop it came from, the photo point at the centre of the view and the
 // view's size in pixels. Views hand it to each other to keep in step.
 
-#include "platform/qtcore/services/types/ZNGeometry.h"
+#include "platform/core/ZNGeometry.h"
 #include "platform/qtcore/services/types/ZNPreviewZoomStop.h"
 
 #include <QtCore/QMetaType>

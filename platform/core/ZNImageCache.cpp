@@ -1,10 +1,10 @@
-#include "platform/qtcore/services/ZNImageCache.h"
+#include "platform/core/ZNImageCache.h"
 
 #include <QtCore/QMutex>
 #include <QtCore/QString>
 
-// Thin stand-in: records the configuration; no tile store or cache uses it
-// yet.
+// Every image lives in memory here, so there is no tile store to spill
+// to: the configuration is recorded and reported back, nothing uses it.
 
 namespace {
 

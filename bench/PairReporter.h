@@ -1,0 +1,48 @@
+#pragma once
+
+// A console reporter for benchmarks that set our code against an outside
+// implementation in the same run: it prints the usual table and keeps each
+// benchmark's counters, so that main() can print the ratio afterwards.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+// The console table; keeps the counters of every benchmark (the median
+// over repetitions when there are several) for the summary at the end.
+class PairReporter : public benchmark::ConsoleReporter
+{
+public:
+    // Colours only on a terminal, as the library's own reporter does.
+    PairReporter()
+        : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular)
+    {
+    }
+
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs) {
+            if (!run.error_occurred && (run.run_type == Run::RT_Iteration || run.aggregate_name == "median"))
+                mCounters[run.run_name.function_name] = run.counters;
+        }
+    }
+
+    // Counter name of benchmark; 0 when it did not run.
+    double counter(const std::string &benchmark, const std::string &name) const
+    {
+        const auto it = mCounters.find(benchmark);
+        if (it == mCounters.end())
+            return 0;
+        const auto c = it->second.find(name);
+        return c == it->second.end() ? 0 : c->second.value;
+    }
+
+private:
+    std::map<std::string, benchmark::UserCounters> mCounters;
+};
