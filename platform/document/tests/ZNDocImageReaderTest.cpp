@@ -390,7 +390,7 @@ TEST_F(ZNDocImageReader, UnreadableFilesGiveTheirCodeAndOneLogLine)
         {"noise.jpg", garbage, 1068},
         {"empty.png", QByteArray(""), 1068},
         // A JPEG header and nothing more.
-        {"header-only.jpg", QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 13), 1068},
+        {"header-only.jpg", QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01", 12), 1068},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
