@@ -1,10 +1,13 @@
 #include "files/progress/ELBackgroundMgrProgressWidget.h"
 
+#include "platform/core/ZNProgress.h"
 #include "platform/widgets/VemoProgressWidgetBase.h"
 
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QWidget>
+
+#include <memory>
 
 ELBackgroundMgrProgressWidget::ELBackgroundMgrProgressWidget(QWidget *controls)
     : mHasControls(controls != nullptr)
@@ -34,6 +37,8 @@ ELBackgroundMgrProgressWidget::ELBackgroundMgrProgressWidget(QWidget *controls)
 ELBackgroundMgrProgressWidget::~ELBackgroundMgrProgressWidget()
 {
     delete mBar;
+    for (ZNProgressRef progress : std::as_const(mShown))
+        ZNProgressRelease(progress);
 }
 
 QWidget *ELBackgroundMgrProgressWidget::controls() const
@@ -46,23 +51,42 @@ QProgressBar *ELBackgroundMgrProgressWidget::progressBar() const
     return mBar;
 }
 
+namespace {
+
+// One reference to a progress for a call on its way to the GUI thread:
+// the job may end and let go of its progress before the call arrives, and
+// a call that never arrives (the widget is gone) still gives it back.
+using HeldProgress = std::shared_ptr<__ZNProgress>;
+
+HeldProgress hold(ZNProgressRef progress)
+{
+    return HeldProgress(ZNProgressRetain(progress), ZNProgressRelease);
+}
+
+} // namespace
+
 void ELBackgroundMgrProgressWidget::pushProgress(ZNProgressRef progress, bool modal)
 {
     if (!progress || !mHasControls)
         return;
-    QMetaObject::invokeMethod(this, [this, progress, modal] { addJob(progress, modal); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, held = hold(progress), modal] { addJob(held.get(), modal); }, Qt::QueuedConnection);
 }
 
 void ELBackgroundMgrProgressWidget::popProgress(ZNProgressRef progress)
 {
     if (!progress || !mHasControls)
         return;
-    QMetaObject::invokeMethod(this, [this, progress] { removeJob(progress); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, held = hold(progress)] { removeJob(held.get()); }, Qt::QueuedConnection);
 }
 
 void ELBackgroundMgrProgressWidget::addJob(ZNProgressRef progress, bool modal)
 {
-    mShown.append(progress);
+    // Shown jobs keep their progress until they are popped.
+    if (mShown.contains(progress))
+        return;
+    mShown.append(ZNProgressRetain(progress));
     if (mDisplay)
         mDisplay->pushProgress(progress, modal);
     refresh();
@@ -75,6 +99,7 @@ void ELBackgroundMgrProgressWidget::removeJob(ZNProgressRef progress)
         return;
     if (mDisplay)
         mDisplay->popProgress(progress);
+    ZNProgressRelease(progress);
     refresh();
 }
 

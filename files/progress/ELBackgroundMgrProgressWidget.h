@@ -2,7 +2,8 @@
 
 // Shows the background task manager's jobs in the main window's background
 // progress area. The manager calls pushProgress and popProgress on its job
-// threads; the calls are carried to the GUI thread. There a progress display
+// threads; the calls are carried to the GUI thread, and a shown job's
+// progress is held until it is popped. There a progress display
 // of the widget library gets them as they are; any other area gets a busy
 // bar of its own and is shown while at least one job runs, hidden otherwise.
 

@@ -1,5 +1,6 @@
 #include "platform/widgets/VemoProgressWidgetBase.h"
 
+#include "platform/core/ZNProgress.h"
 #include "platform/widgets/VemoStyleTheme.h"
 
 #include <QtCore/QTimer>
@@ -10,12 +11,17 @@
 namespace {
 constexpr int kFrameMs = 40;
 constexpr int kPhases = 50;
+// How often a pushed job's progress is looked at.
+constexpr int kFollowMs = 100;
 } // namespace
 
 VemoProgressWidgetBase::VemoProgressWidgetBase(QWidget *parent)
     : QWidget(parent)
     , mAnimation(new QTimer(this))
+    , mFollow(new QTimer(this))
 {
+    mFollow->setInterval(kFollowMs);
+    connect(mFollow, &QTimer::timeout, this, &VemoProgressWidgetBase::followProgress);
     mAnimation->setInterval(kFrameMs);
     connect(mAnimation, &QTimer::timeout, this, [this] {
         mPhase = (mPhase + 1) % kPhases;
@@ -43,8 +49,11 @@ void VemoProgressWidgetBase::pushProgress(ZNProgressRef progress, bool modal)
         if (entry.handle == progress)
             return;
     mHandles.append(Entry{progress, modal});
-    if (mHandles.size() == 1)
+    if (mHandles.size() == 1) {
         show();
+        mFollow->start();
+    }
+    followProgress();
     if (isModal() != wasModal)
         modalChanged(isModal());
 }
@@ -57,8 +66,12 @@ void VemoProgressWidgetBase::popProgress(ZNProgressRef progress)
     if (found == mHandles.end())
         return;
     mHandles.erase(found);
-    if (mHandles.isEmpty())
+    if (mHandles.isEmpty()) {
+        mFollow->stop();
         hide();
+    } else {
+        followProgress();
+    }
     if (isModal() != wasModal)
         modalChanged(isModal());
 }
@@ -69,6 +82,23 @@ bool VemoProgressWidgetBase::isModal() const
 }
 
 void VemoProgressWidgetBase::modalChanged(bool) {}
+
+void VemoProgressWidgetBase::followProgress()
+{
+    if (mHandles.isEmpty())
+        return;
+    ZNProgressRef progress = mHandles.last().handle;
+    QString text = ZNProgressGetTitle(progress);
+    if (text.isEmpty())
+        text = ZNProgressGetStageName(progress);
+    // A handle that says nothing keeps what was set by hand.
+    if (!text.isEmpty() && text != mText)
+        setText(text);
+    const int percent =
+        ZNProgressGetStageCount(progress) > 0 ? int(ZNProgressGetFraction(progress) * 100.0 + 0.5) : -1;
+    if (percent != mPercent)
+        setProgress(percent);
+}
 
 void VemoProgressWidgetBase::showEvent(QShowEvent *event)
 {

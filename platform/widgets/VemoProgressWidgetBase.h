@@ -12,8 +12,11 @@ class QTimer;
 // percentage or a busy state, and the stack of progress handles that the
 // background task manager pushes while its jobs run. The display shows
 // itself for the first handle pushed and hides after the last is popped;
-// it can also be driven by hand with show, hide, setText and setProgress.
-// GUI thread only: callers on job threads hand over with a queued call.
+// while handles are pushed it follows the newest one: its title (or stage
+// name) and the share of its stage done, busy while the stage has no count.
+// It can also be driven by hand with show, hide, setText and setProgress.
+// GUI thread only: callers on job threads hand over with a queued call and
+// keep each handle alive until it is popped.
 class VemoProgressWidgetBase : public QWidget
 {
     Q_OBJECT
@@ -46,6 +49,8 @@ protected:
 
 private:
     void updateAnimation();
+    // Takes text and share from the newest pushed handle.
+    void followProgress();
 
     struct Entry
     {
@@ -57,4 +62,5 @@ private:
     int mPercent = -1;
     int mPhase = 0;
     QTimer *mAnimation;
+    QTimer *mFollow;
 };

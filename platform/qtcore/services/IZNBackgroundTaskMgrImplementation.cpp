@@ -1,11 +1,29 @@
 #include "platform/qtcore/services/IZNBackgroundTaskMgrImplementation.h"
 
+#include "platform/core/ZNProgress.h"
+
 #include <QtCore/QMutexLocker>
+
+IZNBackgroundTaskMgrImplementation::ProgressHolder::~ProgressHolder()
+{
+    ZNProgressRelease(handle.load());
+}
 
 IZNBackgroundTaskMgrImplementation::IZNBackgroundTaskMgrImplementation() = default;
 IZNBackgroundTaskMgrImplementation::~IZNBackgroundTaskMgrImplementation() = default;
 
 void IZNBackgroundTaskMgrImplementation::cancel() {}
+
+bool IZNBackgroundTaskMgrImplementation::isCanceled() const
+{
+    return ZNProgressGetCancel(stageProgress()) || ZNProgressGetCancel(itemProgress());
+}
+
+void IZNBackgroundTaskMgrImplementation::takeProgress(ZNProgressRef stage, ZNProgressRef item)
+{
+    ZNProgressRelease(mStageProgress.handle.exchange(stage));
+    ZNProgressRelease(mItemProgress.handle.exchange(item));
+}
 
 void IZNBackgroundTaskMgrImplementation::addError(const ZNBackgroundTaskProgressError &error)
 {

@@ -1,6 +1,7 @@
 // The widgets of the main window's form: how they draw their states, and
 // the behaviour callers rely on (preferences, signals, progress handles).
 
+#include "platform/core/ZNProgress.h"
 #include "platform/widgets/IVemoPanePreferences.h"
 #include "platform/widgets/VemoGroupButtonsWidget.h"
 #include "platform/widgets/VemoHSplitter.h"
@@ -328,9 +329,10 @@ TEST(VemoOverlayProgressWidgetTest, CoversItsParentWhileJobsRun)
     EXPECT_TRUE(overlay->isHidden());
     EXPECT_TRUE(overlay->testAttribute(Qt::WA_TransparentForMouseEvents));
 
-    int jobA = 0, jobB = 0;
-    const auto a = reinterpret_cast<ZNProgressRef>(&jobA);
-    const auto b = reinterpret_cast<ZNProgressRef>(&jobB);
+    const std::unique_ptr<__ZNProgress, decltype(&ZNProgressRelease)> jobA(ZNProgressCreate(), &ZNProgressRelease);
+    const std::unique_ptr<__ZNProgress, decltype(&ZNProgressRelease)> jobB(ZNProgressCreate(), &ZNProgressRelease);
+    const ZNProgressRef a = jobA.get();
+    const ZNProgressRef b = jobB.get();
     overlay->pushProgress(a, false);
     overlay->pushProgress(b, true);
     overlay->pushProgress(a, false);
