@@ -5,6 +5,7 @@
 #include "platform/core/ZNLog.h"
 #include "platform/corefoundation/CFData.h"
 #include "platform/corefoundation/CFString.h"
+#include "platform/document/ZNDocInProgress.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -1164,11 +1165,23 @@ bool ZNDocIsRawExtension(const QString &suffix)
 int ZNDocReadImage(const QString &path, const QSize &maxSize, QImage &out)
 {
     out = QImage();
-    Decoded decoded = readFile(path, maxSize);
-    if (decoded.code == kOK) {
-        out = finish(decoded, maxSize);
-        if (out.isNull())
-            decoded = failure(kCorrupt, "out of memory");
+    // Bracketed for the crash record: a file whose decoding (or colour
+    // conversion) takes the program down is known at the next start.
+    // The bracket ends however the decoding ends (exceptions included).
+    struct InProgress {
+        const QByteArray native;
+        explicit InProgress(const QString &file) : native(QFile::encodeName(file)) { ZNDocBeginFileInProgress(native.constData()); }
+        ~InProgress() { ZNDocEndFileInProgress(native.constData()); }
+    };
+    Decoded decoded;
+    {
+        const InProgress reading(path);
+        decoded = readFile(path, maxSize);
+        if (decoded.code == kOK) {
+            out = finish(decoded, maxSize);
+            if (out.isNull())
+                decoded = failure(kCorrupt, "out of memory");
+        }
     }
     if (decoded.code != kOK)
         ZNLogUTF8("ZNDocReadImage: cannot read \"%s\" (%d): %s\n", path.toUtf8().constData(), decoded.code,

@@ -1,0 +1,467 @@
+#include "platform/document/ZNMetaData.h"
+
+#include "platform/document/ZNMetaDataPrivate.h"
+
+#include "platform/core/ZNColorProfile.h"
+#include "platform/corefoundation/CFArray.h"
+#include "platform/corefoundation/CFData.h"
+#include "platform/corefoundation/CFQtBridge.h"
+#include "platform/corefoundation/CFString.h"
+#include "platform/corefoundation/CFURL.h"
+#include "platform/document/ZNDocImageReader.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QSet>
+
+#include <cmath>
+#include <cstdio>
+
+using namespace ZNMetaDataInternal;
+
+// ---------------------------------------------------------------------------
+// Shared helpers
+
+namespace ZNMetaDataInternal {
+
+const char *const kNamespaceURI = "http://ns.hushdesk.app/metadata/1.0/";
+const char *const kNamespacePrefix = "hushdesk";
+
+void setUp()
+{
+    ZNDocSetUpExiv2();
+    static std::once_flag once;
+    std::call_once(once, [] {
+        try {
+            Exiv2::XmpProperties::registerNs(kNamespaceURI, kNamespacePrefix);
+        } catch (...) {
+        }
+    });
+}
+
+QString pathOf(CFURLRef url)
+{
+    if (!url)
+        return QString();
+    CFStringRef path = CFURLCopyFileSystemPath(url, kCFURLPOSIXPathStyle);
+    const QString result = ZNCFStringToQString(path);
+    if (path)
+        CFRelease(path);
+    return result;
+}
+
+std::string nativePath(const QString &path)
+{
+    return std::string(QFile::encodeName(path).constData());
+}
+
+QString trimmed(const std::string &text)
+{
+    // Cameras pad their strings with blanks and NULs.
+    QString value = QString::fromUtf8(text.c_str());
+    return value.trimmed();
+}
+
+CFStringRef createString(const QString &text)
+{
+    return ZNCFStringCreateFromQString(text);
+}
+
+// The property a key belongs to: "Xmp.dc.subject" for "Xmp.dc.subject" and
+// for the members of a structure or array below it.
+std::string topLevel(const std::string &key)
+{
+    const size_t end = key.find_first_of("[/", 0);
+    return end == std::string::npos ? key : key.substr(0, end);
+}
+
+void overlayXmp(Exiv2::XmpData &target, const Exiv2::XmpData &source)
+{
+    std::set<std::string> replaced;
+    for (const Exiv2::Xmpdatum &datum : source)
+        replaced.insert(topLevel(datum.key()));
+    for (auto it = target.begin(); it != target.end();) {
+        if (replaced.count(topLevel(it->key())))
+            it = target.erase(it);
+        else
+            ++it;
+    }
+    for (const Exiv2::Xmpdatum &datum : source)
+        target.add(datum);
+}
+
+void overlayExif(Exiv2::ExifData &target, const Exiv2::ExifData &source)
+{
+    for (const Exiv2::Exifdatum &datum : source) {
+        // The thumbnail's tags describe data that is not carried along.
+        if (datum.groupName() == "Thumbnail")
+            continue;
+        auto it = target.findKey(Exiv2::ExifKey(datum.key()));
+        if (it != target.end())
+            target.erase(it);
+        target.add(datum);
+    }
+}
+
+void overlayIptc(Exiv2::IptcData &target, const Exiv2::IptcData &source)
+{
+    std::set<std::string> replaced;
+    for (const Exiv2::Iptcdatum &datum : source)
+        replaced.insert(datum.key());
+    for (auto it = target.begin(); it != target.end();) {
+        if (replaced.count(it->key()))
+            it = target.erase(it);
+        else
+            ++it;
+    }
+    for (const Exiv2::Iptcdatum &datum : source)
+        target.add(datum);
+}
+
+bool decodeXmp(const std::string &packet, Exiv2::XmpData &out)
+{
+    setUp();
+    out.clear();
+    if (packet.find("xmpmeta") == std::string::npos && packet.find("rdf:RDF") == std::string::npos)
+        return false;
+    try {
+        return Exiv2::XmpParser::decode(out, packet) == 0;
+    } catch (...) {
+        out.clear();
+        return false;
+    }
+}
+
+bool encodeXmp(const Exiv2::XmpData &data, std::string &out, bool sidecar)
+{
+    setUp();
+    out.clear();
+    try {
+        if (sidecar) {
+            std::string packet;
+            if (Exiv2::XmpParser::encode(packet, data,
+                                         Exiv2::XmpParser::omitPacketWrapper | Exiv2::XmpParser::useCompactFormat) != 0)
+                return false;
+            out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + packet;
+            return true;
+        }
+        return Exiv2::XmpParser::encode(out, data, Exiv2::XmpParser::useCompactFormat) == 0;
+    } catch (...) {
+        return false;
+    }
+}
+
+std::string bytesOf(CFDataRef data)
+{
+    if (!data)
+        return std::string();
+    return std::string(reinterpret_cast<const char *>(CFDataGetBytePtr(data)), size_t(CFDataGetLength(data)));
+}
+
+CFDataRef createData(const std::string &bytes)
+{
+    return CFDataCreate(nullptr, reinterpret_cast<const uint8_t *>(bytes.data()), CFIndex(bytes.size()));
+}
+
+Snapshot snapshot(ZNMetaDataRef metaData)
+{
+    std::lock_guard<std::mutex> lock(metaData->mutex);
+    Snapshot copy;
+    copy.exif = metaData->exif;
+    copy.iptc = metaData->iptc;
+    copy.xmp = metaData->xmp;
+    const auto raw = metaData->rawXmp.find(kZNMetaDataRawXMPForFile);
+    if (raw != metaData->rawXmp.end())
+        copy.rawForFile = bytesOf(raw->second);
+    return copy;
+}
+
+} // namespace ZNMetaDataInternal
+
+ZNMetaData::~ZNMetaData()
+{
+    for (auto &entry : rawXmp)
+        CFRelease(entry.second);
+}
+
+// ---------------------------------------------------------------------------
+// Life cycle
+
+ZNMetaDataRef ZNMetaDataCreate()
+{
+    return new ZNMetaData();
+}
+
+ZNMetaDataRef ZNMetaDataRetain(ZNMetaDataRef metaData)
+{
+    if (metaData)
+        metaData->refs.fetch_add(1, std::memory_order_relaxed);
+    return metaData;
+}
+
+void ZNMetaDataRelease(ZNMetaDataRef metaData)
+{
+    if (metaData && metaData->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete metaData;
+}
+
+ZNMetaDataRef ZNMetaDataCreateCopy(ZNMetaDataRef metaData)
+{
+    if (!metaData)
+        return nullptr;
+    ZNMetaDataRef copy = ZNMetaDataCreate();
+    std::lock_guard<std::mutex> lock(metaData->mutex);
+    copy->exif = metaData->exif;
+    copy->iptc = metaData->iptc;
+    copy->xmp = metaData->xmp;
+    copy->width = metaData->width;
+    copy->height = metaData->height;
+    copy->sidecarRead = metaData->sidecarRead;
+    copy->replacedHierarchy = metaData->replacedHierarchy;
+    for (const auto &entry : metaData->rawXmp) {
+        CFRetain(entry.second);
+        copy->rawXmp[entry.first] = entry.second;
+    }
+    return copy;
+}
+
+int ZNMetaDataMerge(ZNMetaDataRef target, ZNMetaDataRef source)
+{
+    if (!target || !source)
+        return kNullHandle;
+    if (target == source)
+        return 0;
+    Exiv2::ExifData exif;
+    Exiv2::IptcData iptc;
+    Exiv2::XmpData xmp;
+    int width = 0, height = 0;
+    std::map<int32_t, CFDataRef> raw;
+    {
+        std::lock_guard<std::mutex> lock(source->mutex);
+        exif = source->exif;
+        iptc = source->iptc;
+        xmp = source->xmp;
+        width = source->width;
+        height = source->height;
+        for (const auto &entry : source->rawXmp) {
+            CFRetain(entry.second);
+            raw[entry.first] = entry.second;
+        }
+    }
+    std::lock_guard<std::mutex> lock(target->mutex);
+    overlayExif(target->exif, exif);
+    overlayIptc(target->iptc, iptc);
+    overlayXmp(target->xmp, xmp);
+    if (width > 0 && height > 0) {
+        target->width = width;
+        target->height = height;
+    }
+    for (const auto &entry : raw) {
+        CFDataRef &slot = target->rawXmp[entry.first];
+        if (slot)
+            CFRelease(slot);
+        slot = entry.second;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Reading files
+
+namespace {
+
+// Kinds whose metadata exiv2 reads: failing to read one of these means the
+// file is damaged, not that its kind is unknown.
+bool isKnownPhotoSuffix(const QString &suffix)
+{
+    static const QSet<QString> known = {
+        QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("jpe"), QStringLiteral("jfif"),
+        QStringLiteral("png"), QStringLiteral("tif"), QStringLiteral("tiff"), QStringLiteral("dng"),
+        QStringLiteral("heic"), QStringLiteral("heif"), QStringLiteral("avif"), QStringLiteral("webp"),
+        QStringLiteral("psd"), QStringLiteral("xmp")};
+    return known.contains(suffix.toLower()) || ZNDocIsRawExtension(suffix);
+}
+
+} // namespace
+
+int ZNMetaDataCreateFromFile(CFURLRef fileURL, ZNMetaDataRef *out)
+{
+    if (out)
+        *out = nullptr;
+    if (!fileURL || !out)
+        return kNullHandle;
+    const QString path = pathOf(fileURL);
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isFile())
+        return kMissing;
+    setUp();
+    ZNMetaDataRef metaData = ZNMetaDataCreate();
+    try {
+        auto image = Exiv2::ImageFactory::open(nativePath(path));
+        if (!image.get()) {
+            ZNMetaDataRelease(metaData);
+            return kCorrupt;
+        }
+        image->readMetadata();
+        metaData->exif = image->exifData();
+        metaData->iptc = image->iptcData();
+        metaData->xmp = image->xmpData();
+        metaData->width = int(image->pixelWidth());
+        metaData->height = int(image->pixelHeight());
+        if (!image->xmpPacket().empty())
+            metaData->rawXmp[kZNMetaDataRawXMPSource] = createData(image->xmpPacket());
+    } catch (const Exiv2::AnyError &error) {
+        ZNMetaDataRelease(metaData);
+        if (error.code() == Exiv2::kerFileContainsUnknownImageType && !isKnownPhotoSuffix(info.suffix()))
+            return kUnsupported;
+        return kCorrupt;
+    } catch (...) {
+        ZNMetaDataRelease(metaData);
+        return kCorrupt;
+    }
+    *out = metaData;
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Raw XMP packets
+
+int ZNMetaDataSetRawXMP(ZNMetaDataRef metaData, CFDataRef xmp, int32_t kind)
+{
+    if (!metaData)
+        return kNullHandle;
+    if (xmp) {
+        Exiv2::XmpData parsed;
+        if (!decodeXmp(bytesOf(xmp), parsed))
+            return kCorrupt;
+    }
+    std::lock_guard<std::mutex> lock(metaData->mutex);
+    const auto it = metaData->rawXmp.find(kind);
+    if (it != metaData->rawXmp.end()) {
+        CFRelease(it->second);
+        metaData->rawXmp.erase(it);
+    }
+    if (xmp)
+        metaData->rawXmp[kind] = CFDataCreateCopy(nullptr, xmp);
+    return 0;
+}
+
+CFDataRef ZNMetaDataGetRawXMP(ZNMetaDataRef metaData, int32_t kind)
+{
+    if (!metaData)
+        return nullptr;
+    std::lock_guard<std::mutex> lock(metaData->mutex);
+    const auto it = metaData->rawXmp.find(kind);
+    return it == metaData->rawXmp.end() ? nullptr : it->second;
+}
+
+int ZNMetaDataGetXMP(ZNMetaDataRef metaData, CFDataRef *outXMP)
+{
+    if (outXMP)
+        *outXMP = nullptr;
+    if (!metaData || !outXMP)
+        return kNullHandle;
+    const Snapshot values = snapshot(metaData);
+    std::string packet;
+    if (!encodeXmp(values.xmp, packet, false))
+        return kCorrupt;
+    *outXMP = createData(packet);
+    return 0;
+}
+
+CFDataRef ZNMetaDataGetXMPForSave(ZNMetaDataRef metaData)
+{
+    return ZNMetaDataGetRawXMP(metaData, kZNMetaDataRawXMPForFile);
+}
+
+int ZNMetaDataMergeXMP(ZNMetaDataRef metaData, CFDataRef xmp, CFDataRef *outMerged)
+{
+    if (outMerged)
+        *outMerged = nullptr;
+    if (!metaData || !xmp || !outMerged)
+        return kNullHandle;
+    Exiv2::XmpData merged;
+    if (!decodeXmp(bytesOf(xmp), merged))
+        return kCorrupt;
+    const Snapshot values = snapshot(metaData);
+    overlayXmp(merged, values.xmp);
+    std::string packet;
+    if (!encodeXmp(merged, packet, false))
+        return kCorrupt;
+    *outMerged = createData(packet);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Orientation arithmetic
+
+namespace {
+
+// Each orientation as the 2x2 matrix that takes a stored pixel's offset
+// from the centre (x right, y down) to where it is seen.
+struct Matrix {
+    int a, b, c, d;   // (x, y) -> (a x + b y, c x + d y)
+    bool operator==(const Matrix &o) const { return a == o.a && b == o.b && c == o.c && d == o.d; }
+};
+
+Matrix multiply(const Matrix &m, const Matrix &n)   // m after n
+{
+    return {m.a * n.a + m.b * n.c, m.a * n.b + m.b * n.d, m.c * n.a + m.d * n.c, m.c * n.b + m.d * n.d};
+}
+
+const Matrix kOrientations[9] = {
+    {1, 0, 0, 1},     // 0: read as 1
+    {1, 0, 0, 1},     // 1
+    {-1, 0, 0, 1},    // 2 mirrored left to right
+    {-1, 0, 0, -1},   // 3 half turn
+    {1, 0, 0, -1},    // 4 mirrored top to bottom
+    {0, 1, 1, 0},     // 5 transpose
+    {0, -1, 1, 0},    // 6 quarter turn clockwise
+    {0, -1, -1, 0},   // 7 transverse
+    {0, 1, -1, 0},    // 8 quarter turn counter-clockwise
+};
+
+struct Turn {
+    int32_t direction;
+    Matrix matrix;
+};
+
+const Turn kTurns[] = {
+    {kZNMetaDataRotateNone, {1, 0, 0, 1}},      {kZNMetaDataRotateCW, {0, -1, 1, 0}},
+    {kZNMetaDataRotateCCW, {0, 1, -1, 0}},      {kZNMetaDataRotate180, {-1, 0, 0, -1}},
+    {kZNMetaDataFlipHorizontal, {-1, 0, 0, 1}}, {kZNMetaDataFlipVertical, {1, 0, 0, -1}},
+    {kZNMetaDataFlipTranspose, {0, 1, 1, 0}},   {kZNMetaDataFlipTransverse, {0, -1, -1, 0}},
+};
+
+int clampOrientation(ZNMetaDataOrientation orientation)
+{
+    return orientation >= 1 && orientation <= 8 ? int(orientation) : 1;
+}
+
+} // namespace
+
+ZNMetaDataOrientation ZNMetaDataCalculateOrientation(ZNMetaDataOrientation orientation, int32_t direction)
+{
+    const int from = clampOrientation(orientation);
+    for (const Turn &turn : kTurns) {
+        if (turn.direction != direction)
+            continue;
+        const Matrix result = multiply(turn.matrix, kOrientations[from]);
+        for (int o = 1; o <= 8; ++o) {
+            if (kOrientations[o] == result)
+                return ZNMetaDataOrientation(o);
+        }
+    }
+    return ZNMetaDataOrientation(from);
+}
+
+int32_t ZNMetaDataCalcRotateDirection(ZNMetaDataOrientation from, ZNMetaDataOrientation to)
+{
+    const ZNMetaDataOrientation target = ZNMetaDataOrientation(clampOrientation(to));
+    for (const Turn &turn : kTurns) {
+        if (ZNMetaDataCalculateOrientation(from, turn.direction) == target)
+            return turn.direction;
+    }
+    return kZNMetaDataRotateNone;
+}

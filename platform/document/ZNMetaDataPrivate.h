@@ -1,0 +1,89 @@
+#pragma once
+
+// The inside of a metadata object, shared by the files that implement it.
+
+#include "platform/document/ZNMetaData.h"
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <exiv2/exiv2.hpp>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+
+struct ZNMetaData {
+    ~ZNMetaData();
+
+    std::atomic<int> refs{1};
+    std::mutex mutex;   // guards everything below
+
+    Exiv2::ExifData exif;
+    Exiv2::IptcData iptc;
+    Exiv2::XmpData xmp;
+    int width = 0;      // pixel size of the file read, 0 when unknown
+    int height = 0;
+    std::map<int32_t, CFDataRef> rawXmp;   // one reference each
+
+    // Set by reading a sidecar over the values: the keyword hierarchy the
+    // values had before, for ZNMetaDataReconcile.
+    bool sidecarRead = false;
+    QStringList replacedHierarchy;
+};
+
+namespace ZNMetaDataInternal {
+
+enum : int {
+    kUnwritable = 1001,
+    kCorrupt = 1003,
+    kNullHandle = 1005,
+    kUnsupported = 1025,
+    kMissing = 1059,
+};
+
+// The values needed to write a file, copied out under the object's lock.
+struct Snapshot {
+    Exiv2::ExifData exif;
+    Exiv2::IptcData iptc;
+    Exiv2::XmpData xmp;
+    std::string rawForFile;   // the kind 4 packet, empty when none
+};
+
+// exiv2 set up for the process, and our own XMP namespace registered.
+void setUp();
+extern const char *const kNamespacePrefix;
+
+QString pathOf(CFURLRef url);
+std::string nativePath(const QString &path);
+QString trimmed(const std::string &text);
+CFStringRef createString(const QString &text);
+
+// Values of source replace those of target with the same key; for XMP a
+// whole property (with its members) is replaced.
+void overlayXmp(Exiv2::XmpData &target, const Exiv2::XmpData &source);
+void overlayExif(Exiv2::ExifData &target, const Exiv2::ExifData &source);
+void overlayIptc(Exiv2::IptcData &target, const Exiv2::IptcData &source);
+
+// False when the packet is not XMP.
+bool decodeXmp(const std::string &packet, Exiv2::XmpData &out);
+// A packet with its wrapper, or (sidecar) a file's text without it.
+bool encodeXmp(const Exiv2::XmpData &data, std::string &out, bool sidecar);
+
+// "Xmp.dc.subject" for that key and for the members below it.
+std::string topLevel(const std::string &key);
+
+// Keyword values (the caller holds the object's lock).
+QStringList keywords(const ZNMetaData &metaData);
+QStringList hierarchicalKeywords(const ZNMetaData &metaData);
+void writeKeywords(ZNMetaData &metaData, const QStringList &words);
+// An orientation read from XMP is also the EXIF one.
+void syncOrientationFromXmp(ZNMetaData &metaData);
+
+std::string bytesOf(CFDataRef data);
+CFDataRef createData(const std::string &bytes);
+Snapshot snapshot(ZNMetaDataRef metaData);
+
+} // namespace ZNMetaDataInternal
