@@ -1,5 +1,7 @@
 #include "platform/document/ZNDoc.h"
 
+#include "platform/document/ZNDocModelPrivate.h"
+
 #include "platform/corefoundation/CFArray.h"
 #include "platform/corefoundation/CFData.h"
 #include "platform/corefoundation/CFString.h"
@@ -410,10 +412,7 @@ ZNRect ZNDocGetBounds(ZNDocRef doc) { return doc ? doc->bounds : ZNRect{}; }
 
 int ZNDocSetBounds(ZNDocRef doc, const ZNRect &bounds)
 {
-    if (!doc)
-        return 1005;
-    doc->bounds = bounds;
-    return 0;
+    return setIfPresent(doc, [&] { doc->bounds = bounds; });
 }
 
 int ZNDocGetDepth(ZNDocRef doc) { return doc ? doc->depth : 0; }
@@ -442,10 +441,7 @@ int ZNDocGetOptions(ZNDocRef doc) { return doc ? doc->options : 0; }
 
 int ZNDocSetOptions(ZNDocRef doc, int options)
 {
-    if (!doc)
-        return 1005;
-    doc->options = options;
-    return 0;
+    return setIfPresent(doc, [&] { doc->options = options; });
 }
 
 double ZNDocGetDensityX(ZNDocRef doc) { return doc ? doc->densityX : 0.0; }
@@ -454,18 +450,12 @@ int ZNDocGetDensityUnit(ZNDocRef doc) { return doc ? doc->densityUnit : 0; }
 
 int ZNDocSetDensityX(ZNDocRef doc, double density)
 {
-    if (!doc)
-        return 1005;
-    doc->densityX = density;
-    return 0;
+    return setIfPresent(doc, [&] { doc->densityX = density; });
 }
 
 int ZNDocSetDensityY(ZNDocRef doc, double density)
 {
-    if (!doc)
-        return 1005;
-    doc->densityY = density;
-    return 0;
+    return setIfPresent(doc, [&] { doc->densityY = density; });
 }
 
 int ZNDocSetDensityUnit(ZNDocRef doc, int unit)
@@ -483,46 +473,26 @@ int ZNDocGetSizeUnitY(ZNDocRef doc) { return doc ? doc->sizeUnitY : 0; }
 
 int ZNDocSetSizeUnitX(ZNDocRef doc, int unit)
 {
-    if (!doc)
-        return 1005;
-    doc->sizeUnitX = unit;
-    return 0;
+    return setIfPresent(doc, [&] { doc->sizeUnitX = unit; });
 }
 
 int ZNDocSetSizeUnitY(ZNDocRef doc, int unit)
 {
-    if (!doc)
-        return 1005;
-    doc->sizeUnitY = unit;
-    return 0;
+    return setIfPresent(doc, [&] { doc->sizeUnitY = unit; });
 }
 
 ZNColorProfileRef ZNDocGetColorProfile(ZNDocRef doc) { return doc ? doc->profile : nullptr; }
 
 int ZNDocSetColorProfile(ZNDocRef doc, ZNColorProfileRef profile)
 {
-    if (!doc)
-        return 1005;
-    if (profile)
-        ZNColorProfileRetain(profile);
-    if (doc->profile)
-        ZNColorProfileRelease(doc->profile);
-    doc->profile = profile;
-    return 0;
+    return setIfPresent(doc, [&] { assignRetained(doc->profile, profile, ZNColorProfileRetain, ZNColorProfileRelease); });
 }
 
 ZNMetaDataRef ZNDocGetMetaData(ZNDocRef doc) { return doc ? doc->metaData : nullptr; }
 
 int ZNDocSetMetaData(ZNDocRef doc, ZNMetaDataRef metaData)
 {
-    if (!doc)
-        return 1005;
-    if (metaData)
-        ZNMetaDataRetain(metaData);
-    if (doc->metaData)
-        ZNMetaDataRelease(doc->metaData);
-    doc->metaData = metaData;
-    return 0;
+    return setIfPresent(doc, [&] { assignRetained(doc->metaData, metaData, ZNMetaDataRetain, ZNMetaDataRelease); });
 }
 
 // --- Identity and state -----------------------------------------------------
@@ -555,40 +525,28 @@ int ZNDocGetStatus(ZNDocRef doc) { return doc ? doc->status : 0; }
 
 int ZNDocSetStatus(ZNDocRef doc, int status)
 {
-    if (!doc)
-        return 1005;
-    doc->status = status;
-    return 0;
+    return setIfPresent(doc, [&] { doc->status = status; });
 }
 
 bool ZNDocGetLensCorrectionBurned(ZNDocRef doc) { return doc && doc->lensCorrectionBurned; }
 
 int ZNDocSetLensCorrectionBurned(ZNDocRef doc, bool burned)
 {
-    if (!doc)
-        return 1005;
-    doc->lensCorrectionBurned = burned;
-    return 0;
+    return setIfPresent(doc, [&] { doc->lensCorrectionBurned = burned; });
 }
 
 bool ZNDocGetZNPhoto(ZNDocRef doc) { return doc && doc->znPhoto; }
 
 int ZNDocSetZNPhoto(ZNDocRef doc, bool isZNPhoto)
 {
-    if (!doc)
-        return 1005;
-    doc->znPhoto = isZNPhoto;
-    return 0;
+    return setIfPresent(doc, [&] { doc->znPhoto = isZNPhoto; });
 }
 
 bool ZNDocGetSmartPhoto(ZNDocRef doc) { return doc && doc->smartPhoto; }
 
 int ZNDocSetSmartPhoto(ZNDocRef doc, bool isSmartPhoto)
 {
-    if (!doc)
-        return 1005;
-    doc->smartPhoto = isSmartPhoto;
-    return 0;
+    return setIfPresent(doc, [&] { doc->smartPhoto = isSmartPhoto; });
 }
 
 bool ZNDocGetScaledProxy(ZNDocRef doc) { return doc && doc->scaledProxy; }

@@ -1,5 +1,7 @@
 #include "platform/document/ZNLayer.h"
 
+#include "platform/document/ZNDocModelPrivate.h"
+
 #include "platform/corefoundation/CFArray.h"
 #include "platform/corefoundation/CFData.h"
 #include "platform/corefoundation/CFString.h"
@@ -158,20 +160,14 @@ ZNRect ZNLayerGetBounds(ZNLayerRef layer) { return layer ? layer->bounds : ZNRec
 
 int ZNLayerSetBounds(ZNLayerRef layer, const ZNRect &bounds)
 {
-    if (!layer)
-        return 1005;
-    layer->bounds = bounds;
-    return 0;
+    return setIfPresent(layer, [&] { layer->bounds = bounds; });
 }
 
 uint32_t ZNLayerGetBlend(ZNLayerRef layer) { return layer ? layer->blend : 0; }
 
 int ZNLayerSetBlend(ZNLayerRef layer, uint32_t blend)
 {
-    if (!layer)
-        return 1005;
-    layer->blend = blend;
-    return 0;
+    return setIfPresent(layer, [&] { layer->blend = blend; });
 }
 
 int ZNLayerGetOpacity(ZNLayerRef layer) { return layer ? layer->opacity : 0; }
@@ -190,10 +186,7 @@ bool ZNLayerGetVisible(ZNLayerRef layer) { return layer && layer->visible; }
 
 int ZNLayerSetVisible(ZNLayerRef layer, bool visible)
 {
-    if (!layer)
-        return 1005;
-    layer->visible = visible;
-    return 0;
+    return setIfPresent(layer, [&] { layer->visible = visible; });
 }
 
 int ZNLayerGetColorSpaceType(ZNLayerRef layer) { return layer ? layer->colorSpaceType : 0; }
@@ -202,10 +195,7 @@ bool ZNLayerGetTransparency(ZNLayerRef layer) { return layer && layer->transpare
 
 int ZNLayerSetTransparency(ZNLayerRef layer, int transparency)
 {
-    if (!layer)
-        return 1005;
-    layer->transparency = transparency != 0;
-    return 0;
+    return setIfPresent(layer, [&] { layer->transparency = transparency != 0; });
 }
 
 uint32_t ZNLayerGetID(ZNLayerRef layer) { return layer ? layer->id : 0; }
@@ -213,64 +203,42 @@ uint32_t ZNLayerGetPSLayerID(ZNLayerRef layer) { return layer ? layer->psLayerID
 
 int ZNLayerSetPSLayerID(ZNLayerRef layer, uint32_t layerID)
 {
-    if (!layer)
-        return 1005;
-    layer->psLayerID = layerID;
-    return 0;
+    return setIfPresent(layer, [&] { layer->psLayerID = layerID; });
 }
 
 int ZNLayerGetLayerType(ZNLayerRef layer) { return layer ? layer->layerType : 0; }
 
 int ZNLayerSetLayerType(ZNLayerRef layer, int type)
 {
-    if (!layer)
-        return 1005;
-    layer->layerType = type;
-    return 0;
+    return setIfPresent(layer, [&] { layer->layerType = type; });
 }
 
 int ZNLayerGetTarget(ZNLayerRef layer) { return layer ? layer->target : 0; }
 
 int ZNLayerSetTarget(ZNLayerRef layer, int target)
 {
-    if (!layer)
-        return 1005;
-    layer->target = target != 0;
-    return 0;
+    return setIfPresent(layer, [&] { layer->target = target != 0; });
 }
 
 int ZNLayerGetBackground(ZNLayerRef layer) { return layer ? layer->background : 0; }
 
 int ZNLayerSetBackground(ZNLayerRef layer, int background)
 {
-    if (!layer)
-        return 1005;
-    layer->background = background != 0;
-    return 0;
+    return setIfPresent(layer, [&] { layer->background = background != 0; });
 }
 
 int ZNLayerGetCreateEmpty(ZNLayerRef layer) { return layer ? layer->createEmpty : 0; }
 
 int ZNLayerSetCreateEmpty(ZNLayerRef layer, int createEmpty)
 {
-    if (!layer)
-        return 1005;
-    layer->createEmpty = createEmpty != 0;
-    return 0;
+    return setIfPresent(layer, [&] { layer->createEmpty = createEmpty != 0; });
 }
 
 ZNImageRef ZNLayerGetImage(ZNLayerRef layer) { return layer ? layer->image : nullptr; }
 
 int ZNLayerSetImage(ZNLayerRef layer, ZNImageRef image)
 {
-    if (!layer)
-        return 1005;
-    if (image)
-        ZNImageRetain(image);
-    if (layer->image)
-        ZNImageRelease(layer->image);
-    layer->image = image;
-    return 0;
+    return setIfPresent(layer, [&] { assignRetained(layer->image, image, ZNImageRetain, ZNImageRelease); });
 }
 
 int ZNLayerCreateImage(ZNLayerRef layer)
