@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace
@@ -103,6 +104,7 @@ struct ZNDoc {
     std::vector<ZNImageRef> previews;
     std::vector<ZNLayerRef> layers;  // bottom first, one reference each
     CFMutableArrayRef layerArray = nullptr;
+    std::shared_ptr<ZNDocRawData> rawData;
 
     ~ZNDoc()
     {
@@ -204,6 +206,7 @@ int ZNDocCreateCopy(ZNDocRef doc, ZNDocRef *outDoc)
         return 1005;
     *outDoc = nullptr;
     ZNDocRef copy = copyShell(doc);
+    copy->rawData = doc->rawData;
     int result = transformInto(doc->composite, copy->composite, copyImage);
     if (result == 0)
         result = transformInto(doc->thumbnail, copy->thumbnail, copyImage);
@@ -558,7 +561,24 @@ int ZNDocGetRawData(ZNDocRef doc, ZNDocRawDataRef *outRawData)
         *outRawData = nullptr;
     if (!doc || !outRawData)
         return 1005;
-    return 1016;
+    if (!doc->rawData)
+        return 1016;
+    *outRawData = doc->rawData.get();
+    return 0;
+}
+
+int ZNDocSetRawData(ZNDocRef doc, ZNDocRawDataRef rawData, void (*release)(ZNDocRawDataRef))
+{
+    if (!doc)
+        return 1005;
+    if (!rawData)
+        doc->rawData.reset();
+    else
+        doc->rawData = std::shared_ptr<ZNDocRawData>(rawData, [release](ZNDocRawDataRef data) {
+            if (release)
+                release(data);
+        });
+    return 0;
 }
 
 // --- Photo settings ----------------------------------------------------------

@@ -160,11 +160,16 @@ bool ZNDocGetScaledProxy(ZNDocRef doc);
 // A smart-photo document's native document; null for others.
 ZNDocRef ZNDocGetChildDoc(ZNDocRef doc);
 
-// The raw sensor data of a raw photo. They come from the raw engine, which
-// attaches none yet: 1016 (and null) for every document.
+// The raw sensor data of a raw photo, attached by the raw engine when it
+// decodes the file; 1016 (and null) for a document without them. Owned by
+// the document.
 struct ZNDocRawData;
 typedef ZNDocRawData *ZNDocRawDataRef;
 int ZNDocGetRawData(ZNDocRef doc, ZNDocRawDataRef *outRawData);
+// Hands raw data to the document, which calls release (may be null) once
+// when no document holds them any more (copies share them). Null data
+// removes them.
+int ZNDocSetRawData(ZNDocRef doc, ZNDocRawDataRef rawData, void (*release)(ZNDocRawDataRef));
 
 // --- Photo settings ----------------------------------------------------------
 

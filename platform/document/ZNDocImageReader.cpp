@@ -5,6 +5,7 @@
 #include "platform/core/ZNLog.h"
 #include "platform/corefoundation/CFData.h"
 #include "platform/corefoundation/CFString.h"
+#include "platform/document/ZNDocDecodePrivate.h"
 #include "platform/document/ZNDocInProgress.h"
 
 #include <QtCore/QFile>
@@ -24,8 +25,6 @@
 // libjpeg's headers need FILE and size_t declared first.
 #include <jpeglib.h>
 #include <jerror.h>
-#include <png.h>
-#include <tiffio.h>
 #include <libheif/heif.h>
 #include <webp/decode.h>
 #include <exiv2/exiv2.hpp>
@@ -574,214 +573,85 @@ int pngOrientation(const uchar *data, size_t size)
     return pngChunkBeforeImage(data, size, "eXIf", &payload, &length) ? exifPayloadOrientation(payload, length) : 1;
 }
 
-// The colour profile of an "iCCP" chunk (name, compression method 0,
-// zlib data); empty when there is none or it does not inflate.
-QByteArray pngIccProfile(const uchar *data, size_t size)
+// An 8-bit QImage of pixels decoded at their stored depth (RGB or RGBA;
+// 16-bit samples keep their top bits).
+QImage qimageOf(const ZNDocPixels &p)
 {
-    const uchar *payload = nullptr;
-    size_t length = 0;
-    if (!pngChunkBeforeImage(data, size, "iCCP", &payload, &length))
-        return QByteArray();
-    const uchar *nul = static_cast<const uchar *>(std::memchr(payload, 0, std::min<size_t>(length, 80)));
-    if (!nul || size_t(nul - payload) + 2 > length || nul[1] != 0)
-        return QByteArray();
-    const size_t offset = size_t(nul - payload) + 2;
-    // qUncompress takes the zlib stream after a big-endian size hint; it
-    // grows its buffer when the hint is short.
-    QByteArray stream(4, '\0');
-    qToBigEndian<quint32>(quint32(1) << 20, stream.data());
-    stream.append(reinterpret_cast<const char *>(payload + offset), qsizetype(length - offset));
-    return qUncompress(stream);
+    if (p.cmyk) {
+        // Inks (0 none) to RGB by the naive complement; the profile, when
+        // there is one, is left aside as for CMYK JPEGs.
+        QImage image(p.width, p.height, QImage::Format_RGB32);
+        if (image.isNull())
+            return image;
+        const int bytes = p.depth / 8;
+        const uchar *s = p.data.data() + (bytes - 1) * (Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? 1 : 0);
+        for (int y = 0; y < p.height; ++y) {
+            QRgb *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+            for (int x = 0; x < p.width; ++x, s += size_t(p.planes) * bytes) {
+                const int k = 255 - s[3 * bytes];
+                line[x] = qRgb((255 - s[0]) * k / 255, (255 - s[bytes]) * k / 255, (255 - s[2 * bytes]) * k / 255);
+            }
+        }
+        return image;
+    }
+    if (p.depth == 8) {
+        const QImage view(p.data.data(), p.width, p.height, qsizetype(size_t(p.width) * p.planes),
+                          p.alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+        return view.convertToFormat(p.alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);  // a deep copy
+    }
+    QImage image(p.width, p.height, p.alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (image.isNull())
+        return image;
+    // To the nearest 8-bit value, as the image library converts depths.
+    const auto to8 = [](uint16_t v) { return int((unsigned(v) * 255u + 32767u) / 65535u); };
+    const uint16_t *samples = reinterpret_cast<const uint16_t *>(p.data.data());
+    for (int y = 0; y < p.height; ++y) {
+        QRgb *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < p.width; ++x, samples += p.planes)
+            line[x] = qRgba(to8(samples[0]), to8(samples[1]), to8(samples[2]), p.alpha ? to8(samples[3]) : 255);
+    }
+    return image;
 }
 
+// Through the decoder that documents use too, then down to 8 bits.
 Decoded decodePng(const uchar *data, size_t size)
 {
-    png_image png;
-    std::memset(&png, 0, sizeof png);
-    png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&png, data, size)) {
-        const QByteArray reason = QByteArray("PNG: ") + png.message;
-        png_image_free(&png);
-        return failure(kCorrupt, reason);
-    }
-    if (tooLarge(png.width, png.height)) {
-        png_image_free(&png);
-        return failure(kNotSupported, "PNG: image too large");
-    }
-#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
-    png.format = PNG_FORMAT_BGRA;  // the byte order of QImage::Format_ARGB32
-#else
-    png.format = PNG_FORMAT_ARGB;
-#endif
+    ZNDocPixels p = ZNDocDecodePixels(ZNDocFileKind::Png, data, size, false, nullptr);
+    if (p.code != kOK)
+        return failure(p.code == kNotSupported ? kNotSupported : kCorrupt, p.reason);
     Decoded d;
-    d.image = QImage(int(png.width), int(png.height), QImage::Format_ARGB32);
-    if (d.image.isNull()) {
-        png_image_free(&png);
+    d.image = qimageOf(p);
+    if (d.image.isNull())
         return failure(kCorrupt, "PNG: out of memory");
-    }
-    if (!png_image_finish_read(&png, nullptr, d.image.bits(), png_int_32(d.image.bytesPerLine()), nullptr)) {
-        const QByteArray reason = QByteArray("PNG: ") + png.message;
-        png_image_free(&png);
-        return failure(kCorrupt, reason);
-    }
     d.orientation = pngOrientation(data, size);
-    d.iccProfile = pngIccProfile(data, size);
+    d.iccProfile = p.icc;
     return d;
 }
 
 // ---------------------------------------------------------------------------
-// TIFF (libtiff's RGBA reader)
+// TIFF, through the decoder that documents use too
 
-struct TiffMessages {
-    QByteArray error;
-};
-
-int tiffErrorHandler(TIFF *, void *user, const char *module, const char *format, va_list args)
+Decoded fromTiff(const ZNDocPixels &p)
 {
-    TiffMessages *messages = static_cast<TiffMessages *>(user);
-    if (messages && messages->error.isEmpty()) {
-        char text[512];
-        std::vsnprintf(text, sizeof text, format, args);
-        messages->error = QByteArray(module ? module : "") + ": " + text;
-    }
-    return 1;  // handled: nothing on standard error
-}
-
-int tiffWarningHandler(TIFF *, void *, const char *, const char *, va_list)
-{
-    return 1;  // private tags and the like; not worth a line
-}
-
-struct TiffMemory {
-    const uchar *data = nullptr;
-    toff_t size = 0;
-    toff_t position = 0;
-};
-
-tmsize_t tiffMemoryRead(thandle_t handle, void *buffer, tmsize_t length)
-{
-    TiffMemory *m = static_cast<TiffMemory *>(handle);
-    if (length <= 0 || m->position >= m->size)
-        return 0;
-    const toff_t n = std::min<toff_t>(toff_t(length), m->size - m->position);
-    std::memcpy(buffer, m->data + m->position, size_t(n));
-    m->position += n;
-    return tmsize_t(n);
-}
-
-tmsize_t tiffMemoryWrite(thandle_t, void *, tmsize_t)
-{
-    return 0;
-}
-
-toff_t tiffMemorySeek(thandle_t handle, toff_t offset, int whence)
-{
-    TiffMemory *m = static_cast<TiffMemory *>(handle);
-    toff_t base = 0;
-    if (whence == SEEK_CUR)
-        base = m->position;
-    else if (whence == SEEK_END)
-        base = m->size;
-    m->position = base + offset;
-    return m->position;
-}
-
-int tiffMemoryClose(thandle_t)
-{
-    return 0;
-}
-
-toff_t tiffMemorySize(thandle_t handle)
-{
-    return static_cast<TiffMemory *>(handle)->size;
-}
-
-int tiffMemoryMap(thandle_t handle, void **base, toff_t *size)
-{
-    TiffMemory *m = static_cast<TiffMemory *>(handle);
-    *base = const_cast<uchar *>(m->data);
-    *size = m->size;
-    return 1;
-}
-
-void tiffMemoryUnmap(thandle_t, void *, toff_t)
-{
-}
-
-struct TiffOptions {
-    TiffOptions(TiffMessages *messages) : options(TIFFOpenOptionsAlloc())
-    {
-        TIFFOpenOptionsSetErrorHandlerExtR(options, tiffErrorHandler, messages);
-        TIFFOpenOptionsSetWarningHandlerExtR(options, tiffWarningHandler, nullptr);
-    }
-    ~TiffOptions() { TIFFOpenOptionsFree(options); }
-    TIFFOpenOptions *options;
-};
-
-Decoded decodeTiff(TIFF *tif, TiffMessages &messages)
-{
-    uint32_t width = 0;
-    uint32_t height = 0;
-    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
-    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
-    if (width == 0 || height == 0)
-        return failure(kCorrupt, "TIFF: no image size");
-    uint16_t orientation = ORIENTATION_TOPLEFT;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
-    if (orientation < 1 || orientation > 8)
-        orientation = ORIENTATION_TOPLEFT;
-    char message[1024] = {0};
-    if (!TIFFRGBAImageOK(tif, message))
-        return failure(kNotSupported, QByteArray("TIFF: ") + message);
-    if (tooLarge(width, height))
-        return failure(kNotSupported, "TIFF: image too large");
+    if (p.code != kOK)
+        return failure(p.code == kNotSupported ? kNotSupported : kCorrupt, p.reason);
     Decoded d;
-    d.image = QImage(int(width), int(height), QImage::Format_ARGB32_Premultiplied);
+    d.image = qimageOf(p);
     if (d.image.isNull())
         return failure(kCorrupt, "TIFF: out of memory");
-    // Asking for the file's own orientation leaves the rows as stored; the
-    // turn is applied afterwards like for every other format (the RGBA
-    // reader can only flip, not transpose).
-    if (!TIFFReadRGBAImageOriented(tif, width, height, reinterpret_cast<uint32_t *>(d.image.bits()), orientation, 1))
-        return failure(kCorrupt, "TIFF: " + (messages.error.isEmpty() ? QByteArray("unreadable image data")
-                                                                      : messages.error));
-    // The reader packs pixels as ABGR words (alpha premultiplied); QImage
-    // wants ARGB.
-    d.image = d.image.rgbSwapped();
-    d.orientation = orientation;
-    uint32_t iccLength = 0;
-    const void *icc = nullptr;
-    if (TIFFGetField(tif, TIFFTAG_ICCPROFILE, &iccLength, &icc) && icc && iccLength > 0)
-        d.iccProfile = QByteArray(static_cast<const char *>(icc), int(iccLength));
+    d.orientation = p.orientation;
+    d.iccProfile = p.icc;
     return d;
 }
 
 Decoded decodeTiffFile(const QString &path)
 {
-    TiffMessages messages;
-    TiffOptions options(&messages);
-    TIFF *tif = TIFFOpenExt(QFile::encodeName(path).constData(), "r", options.options);
-    if (!tif)
-        return failure(kCorrupt, "TIFF: " + (messages.error.isEmpty() ? QByteArray("cannot open") : messages.error));
-    Decoded d = decodeTiff(tif, messages);
-    TIFFClose(tif);
-    return d;
+    return fromTiff(ZNDocDecodeTiffFile(path, false, nullptr));
 }
 
 Decoded decodeTiffMemory(const uchar *data, size_t size)
 {
-    TiffMessages messages;
-    TiffOptions options(&messages);
-    TiffMemory memory;
-    memory.data = data;
-    memory.size = size;
-    TIFF *tif = TIFFClientOpenExt("memory", "rm", &memory, tiffMemoryRead, tiffMemoryWrite, tiffMemorySeek,
-                                  tiffMemoryClose, tiffMemorySize, tiffMemoryMap, tiffMemoryUnmap, options.options);
-    if (!tif)
-        return failure(kCorrupt, "TIFF: " + (messages.error.isEmpty() ? QByteArray("cannot open") : messages.error));
-    Decoded d = decodeTiff(tif, messages);
-    TIFFClose(tif);
-    return d;
+    return fromTiff(ZNDocDecodePixels(ZNDocFileKind::Tiff, data, size, false, nullptr));
 }
 
 // ---------------------------------------------------------------------------
@@ -1275,4 +1145,30 @@ void ZNDocSetUpExiv2()
         Exiv2::enableBMFF(true);
 #endif
     });
+}
+
+ZNDocFileKind ZNDocDetectFileKind(const QByteArray &head, const QString &suffix)
+{
+    switch (detectFormat(head)) {
+    case Format::Jpeg:
+        return ZNDocFileKind::Jpeg;
+    case Format::Png:
+        return ZNDocFileKind::Png;
+    case Format::Heif:
+        return ZNDocFileKind::Heif;
+    case Format::Webp:
+        return ZNDocFileKind::Webp;
+    case Format::Raw:
+        return ZNDocFileKind::Raw;
+    case Format::Tiff:
+        return ZNDocIsRawExtension(suffix) || isCanonRawHeader(head) ? ZNDocFileKind::Raw : ZNDocFileKind::Tiff;
+    case Format::Unknown:
+        break;
+    }
+    return ZNDocFileKind::Unknown;
+}
+
+bool ZNDocExiv2Recognises(const QString &path)
+{
+    return exiv2Recognises(path);
 }

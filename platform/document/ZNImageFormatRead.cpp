@@ -1,0 +1,766 @@
+#include "platform/document/ZNImageFormatRead.h"
+
+#include "platform/core/ZNLog.h"
+#include "platform/core/ZNProgress.h"
+#include "platform/corefoundation/CFData.h"
+#include "platform/corefoundation/CFQtBridge.h"
+#include "platform/corefoundation/CFString.h"
+#include "platform/corefoundation/CFURL.h"
+#include "platform/document/ZNDocDecodePrivate.h"
+#include "platform/document/ZNDocImageReader.h"
+#include "platform/document/ZNDocInProgress.h"
+#include "platform/document/ZNMetaData.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include <tiffio.h>
+#include <exiv2/exiv2.hpp>
+
+namespace {
+
+enum : int {
+    kOK = 0,
+    kCorrupt = 1003,
+    kNullArgument = 1005,
+    kCancelled = 1007,
+    kNotFound = 1016,
+    kNotSupported = 1025,
+    kFileNotFound = 1059,
+    kNoUsablePreview = 1068,
+};
+
+// The shortest longer side of an embedded raw preview worth showing.
+constexpr int kSmallestRawPreview = 64;
+
+// The longer side of a thumbnail when no preview size was asked for.
+constexpr int32_t kThumbnailSide = 256;
+
+// --- The raw provider ------------------------------------------------------------
+
+std::mutex gProviderMutex;
+std::shared_ptr<const ZNImageFormatRawProvider> gProvider;
+
+std::shared_ptr<const ZNImageFormatRawProvider> currentProvider()
+{
+    std::lock_guard<std::mutex> lock(gProviderMutex);
+    return gProvider;
+}
+
+// --- Small helpers -----------------------------------------------------------------
+
+QString pathOf(CFURLRef url)
+{
+    if (!url)
+        return QString();
+    CFStringRef path = CFURLCopyFileSystemPath(url, kCFURLPOSIXPathStyle);
+    const QString result = ZNCFStringToQString(path);
+    if (path)
+        CFRelease(path);
+    return result;
+}
+
+CFURLRef createURL(const QString &path)
+{
+    CFStringRef string = ZNCFStringCreateFromQString(path);
+    CFURLRef url = string ? CFURLCreateWithFileSystemPath(nullptr, string, kCFURLPOSIXPathStyle, false) : nullptr;
+    if (string)
+        CFRelease(string);
+    return url;
+}
+
+// Brackets one file's reading for the crash record, however the reading
+// ends.
+class FileInProgress
+{
+public:
+    explicit FileInProgress(const QString &path) : mNative(QFile::encodeName(path))
+    {
+        ZNDocBeginFileInProgress(mNative.constData());
+    }
+    ~FileInProgress() { ZNDocEndFileInProgress(mNative.constData()); }
+    FileInProgress(const FileInProgress &) = delete;
+    FileInProgress &operator=(const FileInProgress &) = delete;
+
+private:
+    const QByteArray mNative;
+};
+
+struct ImageReleaser {
+    void operator()(ZNImage *image) const { ZNImageRelease(image); }
+};
+using Image = std::unique_ptr<ZNImage, ImageReleaser>;
+
+struct DocReleaser {
+    void operator()(ZNDoc *doc) const { ZNDocRelease(doc); }
+};
+using Doc = std::unique_ptr<ZNDoc, DocReleaser>;
+
+void freePixels(void *, void *refCon)
+{
+    delete static_cast<std::vector<uint8_t> *>(refCon);
+}
+
+// An image that takes the decoded buffer over without copying it.
+Image imageFrom(ZNDocPixels &pixels)
+{
+    auto *buffer = new std::vector<uint8_t>(std::move(pixels.data));
+    ZNImageRef image = nullptr;
+    const ZNRect bounds{0, 0, pixels.width, pixels.height};
+    if (ZNImageCreateMemory(bounds, pixels.depth, pixels.planes, pixels.cmyk ? kZNImageModelCMYK : kZNImageModelRGB,
+                            pixels.alpha ? 1 : 0, buffer->data(), &image)
+        != 0) {
+        delete buffer;
+        return nullptr;
+    }
+    ZNImageSetFreeCB(image, freePixels, buffer);
+    return Image(image);
+}
+
+ZNColorProfileRef profileFrom(const QByteArray &icc)
+{
+    if (icc.isEmpty())
+        return nullptr;
+    ZNColorProfileRef profile = ZNColorProfileCreate();
+    CFDataRef data = CFDataCreate(nullptr, reinterpret_cast<const uint8_t *>(icc.constData()), icc.size());
+    const bool ok = profile && data && ZNColorProfileSetICCData(profile, data) == 0;
+    if (data)
+        CFRelease(data);
+    if (!ok) {
+        ZNColorProfileRelease(profile);
+        return nullptr;
+    }
+    return profile;
+}
+
+// The image fitted into width x height (aspect kept, never enlarged); the
+// image itself when it fits or no box is given.
+Image fitted(ZNImageRef image, int32_t width, int32_t height, int threads)
+{
+    const int32_t w = ZNImageGetWidth(image);
+    const int32_t h = ZNImageGetHeight(image);
+    if (width <= 0 || height <= 0 || (w <= width && h <= height))
+        return Image(ZNImageRetain(image));
+    const double scale = std::min(double(width) / w, double(height) / h);
+    const ZNRect target{0, 0, std::max(1, int(w * scale + 0.5)), std::max(1, int(h * scale + 0.5))};
+    ZNImageCreateParams params;
+    ZNImageGetCreateParams(image, &params);
+    params.bounds = target;
+    ZNImageRef scaled = nullptr;
+    if (ZNImageCreateWithParams3(params, &scaled) != 0)
+        return nullptr;
+    if (ZNImageBlit3(image, ZNImageGetBounds(image), scaled, target, threads, 2, nullptr) != 0) {
+        ZNImageRelease(scaled);
+        return nullptr;
+    }
+    return Image(scaled);
+}
+
+bool isImageSuffix(const QString &suffix)
+{
+    static const QStringList suffixes = {"jpg", "jpeg", "jpe", "jfif", "png", "tif", "tiff",
+                                         "heic", "heif", "hif", "avif", "webp"};
+    return suffixes.contains(suffix.toLower()) || ZNDocIsRawExtension(suffix);
+}
+
+// --- What a read asks for ---------------------------------------------------------
+
+struct Request {
+    int previewTypes = 0;
+    int32_t previewWidth = 0;
+    int32_t previewHeight = 0;
+    bool metaDataOnly = false;
+    bool noMetaData = false;
+    bool compositeOnly = false;
+    bool addTransparency = false;
+    int threads = 0;
+
+    bool wants(int bit) const { return (previewTypes & bit) != 0; }
+    bool structureOnly() const { return wants(kZNImageFormatPreviewStructureOnly); }
+    bool preview() const
+    {
+        return wants(kZNImageFormatPreviewBest) || wants(kZNImageFormatPreviewEmbedded)
+               || wants(kZNImageFormatPreviewEmbeddedOnly);
+    }
+    bool thumbnail() const { return wants(kZNImageFormatPreviewThumbnail); }
+    // The file's pixels in full: no preview, thumbnail or structure asked.
+    bool full() const { return !preview() && !thumbnail() && !structureOnly() && !metaDataOnly; }
+    bool needsPixels() const { return thumbnail() || (!metaDataOnly && !structureOnly()); }
+};
+
+Request requestFrom(ZNImageFormatOptionsRef options)
+{
+    Request r;
+    r.previewTypes = ZNImageFormatOptionsGetPreviewTypes(options);
+    ZNImageFormatOptionsGetRequestedPreviewSize(options, &r.previewWidth, &r.previewHeight);
+    r.metaDataOnly = ZNImageFormatOptionsGetMetaDataOnly(options);
+    r.noMetaData = ZNImageFormatOptionsGetNoMetaData(options);
+    r.compositeOnly = ZNImageFormatOptionsGetCompositeOnly(options)
+                      || (r.previewTypes & kZNImageFormatPreviewCompositeOnly) != 0;
+    r.addTransparency = ZNImageFormatOptionsGetAddTransparency(options);
+    r.threads = ZNImageFormatOptionsGetThreadCount(options);
+    return r;
+}
+
+// --- Camera raws: the embedded JPEG previews -----------------------------------------
+
+std::string exiv2Path(const QString &path)
+{
+    return std::string(QFile::encodeName(path).constData());
+}
+
+// The largest embedded preview that decodes, JPEGs first (a TIFF preview
+// is often the camera's uncompressed thumbnail).
+ZNDocPixels rawPreview(const QString &path, bool headerOnly, const ZNDocCancelCheck &cancelled)
+{
+    ZNDocPixels last;
+    last.code = kNoUsablePreview;
+    last.reason = "raw: no embedded preview";
+    ZNDocSetUpExiv2();
+    try {
+        auto image = Exiv2::ImageFactory::open(exiv2Path(path));
+        if (!image.get())
+            return last;
+        image->readMetadata();
+        Exiv2::PreviewManager manager(*image);
+        Exiv2::PreviewPropertiesList previews = manager.getPreviewProperties();
+        auto jpeg = [](const Exiv2::PreviewProperties &p) { return p.mimeType_ == "image/jpeg"; };
+        std::stable_sort(previews.begin(), previews.end(),
+                         [&](const Exiv2::PreviewProperties &a, const Exiv2::PreviewProperties &b) {
+                             if (jpeg(a) != jpeg(b))
+                                 return jpeg(a);
+                             const int64_t areaA = int64_t(a.width_) * a.height_;
+                             const int64_t areaB = int64_t(b.width_) * b.height_;
+                             return areaA != areaB ? areaA > areaB : a.size_ > b.size_;
+                         });
+        for (const Exiv2::PreviewProperties &properties : previews) {
+            if (!jpeg(properties) && properties.mimeType_ != "image/tiff")
+                continue;
+            const Exiv2::PreviewImage preview = manager.getPreviewImage(properties);
+            if (!preview.pData() || preview.size() == 0)
+                continue;
+            ZNDocPixels p = ZNDocDecodePixels(jpeg(properties) ? ZNDocFileKind::Jpeg : ZNDocFileKind::Tiff,
+                                              preview.pData(), preview.size(), headerOnly, cancelled);
+            if (p.code == kCancelled)
+                return p;
+            // Files stripped of their pictures keep stand-ins of a few
+            // pixels; they show nothing.
+            if (p.code == kOK && std::max(p.width, p.height) >= kSmallestRawPreview)
+                return p;
+            last.reason = p.code == kOK ? QByteArray("raw: embedded preview too small") : "raw preview: " + p.reason;
+        }
+    } catch (const Exiv2::AnyError &e) {
+        last.reason = QByteArray("raw: ") + e.what();
+    } catch (const std::exception &e) {
+        last.reason = QByteArray("raw: ") + e.what();
+    }
+    return last;
+}
+
+// --- Building the document ------------------------------------------------------------
+
+// Format, profile, metadata, resolution, path and name of a new document.
+Doc makeDoc(const ZNRect &bounds, int model, int depth, int planes, ZNColorProfileRef profile, ZNMetaDataRef metaData,
+            CFURLRef url)
+{
+    int unit = kZNDocDensityUnitInch;
+    double x = 72.0, y = 72.0;
+    double mx = 0, my = 0;
+    if (metaData && ZNMetaDataGetResolution(metaData, &mx, &my) && mx > 0 && my > 0) {
+        x = mx;
+        y = my;
+        switch (ZNMetaDataGetResolutionUnits(metaData)) {
+        case kZNMetaDataResolutionUnitCentimeter:
+            unit = kZNDocDensityUnitCentimeter;
+            break;
+        case kZNMetaDataResolutionUnitNone:
+            unit = kZNDocDensityUnitNone;
+            break;
+        default:
+            unit = kZNDocDensityUnitInch;
+        }
+    }
+    Doc doc(ZNDocCreateWithParams(bounds, model, depth, planes, unit, x, y));
+    if (!doc)
+        return nullptr;
+    ZNDocSetOriginalDepth(doc.get(), depth);
+    if (profile)
+        ZNDocSetColorProfile(doc.get(), profile);
+    if (metaData)
+        ZNDocSetMetaData(doc.get(), metaData);
+    ZNDocSetPath(doc.get(), url);
+    CFStringRef name = CFURLCopyLastPathComponent(url);
+    if (name) {
+        ZNDocSetName(doc.get(), name);
+        CFRelease(name);
+    }
+    return doc;
+}
+
+// Puts the decoded picture where the request wants it.
+int placePixels(ZNDocRef doc, ZNImageRef image, bool alpha, const Request &request)
+{
+    if (request.thumbnail() && image) {
+        const int32_t w = request.previewWidth > 0 ? std::min(request.previewWidth, kThumbnailSide) : kThumbnailSide;
+        const int32_t h = request.previewHeight > 0 ? std::min(request.previewHeight, kThumbnailSide) : kThumbnailSide;
+        Image thumbnail = fitted(image, w, h, request.threads);
+        if (!thumbnail)
+            return kCorrupt;
+        ZNDocSetThumbnail(doc, thumbnail.get());
+    }
+    if (request.metaDataOnly)
+        return kOK;
+    if (request.preview() && image) {
+        Image preview = fitted(image, request.previewWidth, request.previewHeight, request.threads);
+        if (!preview)
+            return kCorrupt;
+        ZNDocAddPreview(doc, preview.get());
+    }
+    if (request.full() || request.structureOnly()) {
+        if (request.compositeOnly && !request.structureOnly())
+            return ZNDocSetCompositeImage(doc, image);
+        ZNLayerRef layer = ZNDocAddLayerParams(doc, ZNDocGetName(doc), ZNDocGetBounds(doc), alpha ? 0 : 1,
+                                               alpha ? 1 : 0, 0, -1);
+        if (!layer)
+            return kCorrupt;
+        if (!request.structureOnly() && image)
+            return ZNLayerSetImage(layer, image);
+    }
+    return kOK;
+}
+
+// Turns the pixels (or their header) into the document.
+int buildDoc(ZNDocPixels &pixels, const Request &request, ZNMetaDataRef metaData, CFURLRef url, ZNDocRef *outDoc)
+{
+    ZNColorProfileRef profile = profileFrom(pixels.icc);
+    Image image;
+    if (!pixels.data.empty()) {
+        image = imageFrom(pixels);
+        if (!image) {
+            ZNColorProfileRelease(profile);
+            return kCorrupt;
+        }
+        if (request.addTransparency && !pixels.alpha) {
+            ZNImageRef withAlpha = nullptr;
+            if (ZNImageCreateNormalizedCopy(image.get(), pixels.depth, 1, &withAlpha) == 0) {
+                image.reset(withAlpha);
+                pixels.alpha = true;
+                pixels.planes += 1;
+            }
+        }
+    }
+    Doc doc = makeDoc(ZNRect{0, 0, pixels.width, pixels.height}, pixels.cmyk ? kZNImageModelCMYK : kZNImageModelRGB,
+                      pixels.depth, pixels.planes, profile, metaData, url);
+    ZNColorProfileRelease(profile);
+    if (!doc)
+        return kNotSupported;
+    const int code = placePixels(doc.get(), image.get(), pixels.alpha, request);
+    if (code != kOK)
+        return code;
+    *outDoc = doc.release();
+    return kOK;
+}
+
+// A document of what the raw provider decoded.
+int buildRawDoc(ZNImageFormatRawDecodeResult &result, const Request &request, ZNMetaDataRef metaData, CFURLRef url,
+                ZNDocRef *outDoc)
+{
+    Image image(result.image);
+    result.image = nullptr;
+    if (!image) {
+        if (result.rawData && result.releaseRawData)
+            result.releaseRawData(result.rawData);
+        ZNColorProfileRelease(result.profile);
+        return kCorrupt;
+    }
+    Doc doc = makeDoc(ZNRect{0, 0, ZNImageGetWidth(image.get()), ZNImageGetHeight(image.get())},
+                      ZNImageGetColorSpaceType(image.get()), ZNImageGetDepth(image.get()),
+                      ZNImageGetNumPlanes(image.get()), result.profile, metaData, url);
+    ZNColorProfileRelease(result.profile);
+    result.profile = nullptr;
+    if (!doc) {
+        if (result.rawData && result.releaseRawData)
+            result.releaseRawData(result.rawData);
+        return kNotSupported;
+    }
+    if (result.rawData)
+        ZNDocSetRawData(doc.get(), result.rawData, result.releaseRawData);
+    const int code = placePixels(doc.get(), image.get(), ZNImageGetTransparency(image.get()), request);
+    if (code != kOK)
+        return code;
+    *outDoc = doc.release();
+    return kOK;
+}
+
+struct MetaReleaser {
+    void operator()(ZNMetaData *m) const { ZNMetaDataRelease(m); }
+};
+using MetaData = std::unique_ptr<ZNMetaData, MetaReleaser>;
+
+int readDoc(CFURLRef url, ZNProgressRef progress, const Request &request, ZNDocRef *outDoc)
+{
+    if (outDoc)
+        *outDoc = nullptr;
+    if (!url || !outDoc)
+        return kNullArgument;
+    const QString path = pathOf(url);
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists() || info.isDir())
+        return kFileNotFound;
+    if (!info.isFile())
+        return kNotSupported;
+    const ZNDocCancelCheck cancelled = [progress] { return progress && ZNProgressGetCancel(progress); };
+    if (cancelled())
+        return kCancelled;
+
+    const FileInProgress reading(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return kCorrupt;
+    const QByteArray head = file.read(256);
+    if (head.isEmpty())
+        return isImageSuffix(info.suffix()) ? kCorrupt : kNotSupported;
+    ZNDocFileKind kind = ZNDocDetectFileKind(head, info.suffix());
+    if (kind == ZNDocFileKind::Unknown) {
+        if (ZNDocIsRawExtension(info.suffix()) && ZNDocExiv2Recognises(path))
+            kind = ZNDocFileKind::Raw;
+        else
+            return isImageSuffix(info.suffix()) ? kCorrupt : kNotSupported;
+    }
+
+    MetaData metaData;
+    if (!request.noMetaData) {
+        ZNMetaDataRef read = nullptr;
+        if (ZNMetaDataCreateFromFile(url, &read) == 0)
+            metaData.reset(read);
+    }
+    if (!metaData)
+        metaData.reset(ZNMetaDataCreate());
+    const bool headerOnly = !request.needsPixels();
+
+    if (kind == ZNDocFileKind::Raw) {
+        file.close();
+        const auto provider = currentProvider();
+        if (provider && provider->decode && request.full() && (!provider->recognises || provider->recognises(path))) {
+            ZNImageFormatRawDecodeResult result;
+            ZNImageFormatOptionsRef options = ZNImageFormatOptionsCreate();
+            ZNImageFormatOptionsSetThreadCount(options, request.threads);
+            ZNImageFormatOptionsSetCompositeOnly(options, request.compositeOnly);
+            const int code = provider->decode(path, options, progress, &result);
+            ZNImageFormatOptionsRelease(options);
+            if (code == kOK)
+                return buildRawDoc(result, request, metaData.get(), url, outDoc);
+            if (code != kNoUsablePreview)
+                return code;
+            // The provider does not know this camera: the camera's own
+            // preview still shows the photo.
+        }
+        ZNDocPixels pixels = rawPreview(path, headerOnly, cancelled);
+        if (pixels.code != kOK) {
+            ZNLogUTF8("ZNImageFormatCreateDocFromFile: \"%s\" (%d): %s\n", path.toUtf8().constData(), pixels.code,
+                      pixels.reason.constData());
+            return pixels.code;
+        }
+        return buildDoc(pixels, request, metaData.get(), url, outDoc);
+    }
+
+    ZNDocPixels pixels;
+    if (kind == ZNDocFileKind::Tiff) {
+        file.close();
+        pixels = ZNDocDecodeTiffFile(path, headerOnly, cancelled);
+    } else {
+        file.seek(0);
+        const QByteArray bytes = file.readAll();
+        file.close();
+        pixels = ZNDocDecodePixels(kind, reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()),
+                                   headerOnly, cancelled, request.threads);
+    }
+    if (pixels.code != kOK) {
+        if (pixels.code != kCancelled)
+            ZNLogUTF8("ZNImageFormatCreateDocFromFile: \"%s\" (%d): %s\n", path.toUtf8().constData(), pixels.code,
+                      pixels.reason.constData());
+        return pixels.code;
+    }
+    // The HEIF decoder has already turned the picture upright.
+    if (kind == ZNDocFileKind::Heif)
+        ZNMetaDataSetOrientation(metaData.get(), kZNMetaDataOrientationNormal);
+    return buildDoc(pixels, request, metaData.get(), url, outDoc);
+}
+
+ZNImageFormatType typeOfKind(ZNDocFileKind kind, const QString &suffix)
+{
+    switch (kind) {
+    case ZNDocFileKind::Jpeg:
+        return kZNImageFormatTypeJPEG;
+    case ZNDocFileKind::Png:
+        return kZNImageFormatTypePNG;
+    case ZNDocFileKind::Tiff:
+        return kZNImageFormatTypeTIFF;
+    case ZNDocFileKind::Heif:
+        return kZNImageFormatTypeHEIC;
+    case ZNDocFileKind::Webp:
+        return kZNImageFormatTypeWebP;
+    case ZNDocFileKind::Raw:
+        if (suffix.compare(QLatin1String("dng"), Qt::CaseInsensitive) == 0)
+            return kZNImageFormatTypeDNG;
+        return kZNImageFormatTypeCameraRaw;
+    case ZNDocFileKind::Unknown:
+        break;
+    }
+    return kZNImageFormatTypeUnknown;
+}
+
+ZNDocFileKind kindOfType(ZNImageFormatType type)
+{
+    switch (type) {
+    case kZNImageFormatTypeJPEG:
+        return ZNDocFileKind::Jpeg;
+    case kZNImageFormatTypePNG:
+        return ZNDocFileKind::Png;
+    case kZNImageFormatTypeTIFF:
+        return ZNDocFileKind::Tiff;
+    case kZNImageFormatTypeHEIC:
+        return ZNDocFileKind::Heif;
+    case kZNImageFormatTypeWebP:
+        return ZNDocFileKind::Webp;
+    default:
+        return ZNDocFileKind::Unknown;
+    }
+}
+
+// The photometric interpretations of sensor data in a DNG: the colour-
+// filter mosaic and linear (demosaiced) raw.
+constexpr uint16_t kPhotometricCFA = 32803;
+constexpr uint16_t kPhotometricLinearRaw = 34892;
+
+// libtiff's messages are dropped: the answer is the result code.
+int tiffQuiet(TIFF *, void *, const char *, const char *, va_list)
+{
+    return 1;
+}
+
+} // namespace
+
+// --- Format ----------------------------------------------------------------------------
+
+int ZNImageFormatTypeFromData(CFDataRef data, ZNImageFormatType *outType)
+{
+    if (outType)
+        *outType = kZNImageFormatTypeUnknown;
+    if (!data || !outType)
+        return kNullArgument;
+    const QByteArray head(reinterpret_cast<const char *>(CFDataGetBytePtr(data)),
+                          qsizetype(std::min<CFIndex>(CFDataGetLength(data), 256)));
+    *outType = typeOfKind(ZNDocDetectFileKind(head, QString()), QString());
+    return *outType == kZNImageFormatTypeUnknown ? kNotSupported : kOK;
+}
+
+int ZNImageFormatTypeFromFile(CFURLRef fileURL, ZNImageFormatType *outType)
+{
+    if (outType)
+        *outType = kZNImageFormatTypeUnknown;
+    if (!fileURL || !outType)
+        return kNullArgument;
+    const QString path = pathOf(fileURL);
+    const QFileInfo info(path);
+    if (!info.exists() || info.isDir())
+        return kFileNotFound;
+    QFile file(path);
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
+        return kNotSupported;
+    const QByteArray head = file.read(256);
+    file.close();
+    ZNDocFileKind kind = ZNDocDetectFileKind(head, info.suffix());
+    if (kind == ZNDocFileKind::Unknown && !head.isEmpty() && ZNDocIsRawExtension(info.suffix())
+        && ZNDocExiv2Recognises(path))
+        kind = ZNDocFileKind::Raw;
+    *outType = typeOfKind(kind, info.suffix());
+    return *outType == kZNImageFormatTypeUnknown ? kNotSupported : kOK;
+}
+
+// --- Documents from files ------------------------------------------------------------------
+
+int ZNImageFormatCreateDocFromFile(CFURLRef fileURL, ZNProgressRef progress, ZNImageFormatOptionsRef options,
+                                   ZNDocRef *outDoc)
+{
+    return readDoc(fileURL, progress, requestFrom(options), outDoc);
+}
+
+int ZNImageFormatCreateDocFromFile(const QString &path, ZNProgressRef progress, ZNImageFormatOptionsRef options,
+                                   ZNDocRef *outDoc)
+{
+    if (outDoc)
+        *outDoc = nullptr;
+    if (path.isEmpty())
+        return outDoc ? kFileNotFound : kNullArgument;
+    CFURLRef url = createURL(path);
+    const int code = ZNImageFormatCreateDocFromFile(url, progress, options, outDoc);
+    if (url)
+        CFRelease(url);
+    return code;
+}
+
+int ZNImageFormatGetPreviews2(CFURLRef fileURL, ZNImageFormatOptionsRef options, ZNProgressRef progress,
+                              ZNDocRef *outDoc)
+{
+    Request request = requestFrom(options);
+    // Previews only: without a kind asked for, the best one.
+    request.previewTypes &= ~(kZNImageFormatPreviewCompositeOnly | kZNImageFormatPreviewStructureOnly);
+    request.compositeOnly = false;
+    if (request.previewTypes == 0)
+        request.previewTypes = kZNImageFormatPreviewBest;
+    return readDoc(fileURL, progress, request, outDoc);
+}
+
+int ZNImageFormatGetPreviews(CFURLRef fileURL, int previewTypes, int requestedSize, ZNProgressRef progress,
+                             ZNDocRef *outDoc)
+{
+    ZNImageFormatOptionsRef options = ZNImageFormatOptionsCreate();
+    ZNImageFormatOptionsSetPreviewTypes(options, previewTypes);
+    ZNImageFormatOptionsSetRequestedPreviewSize(options, requestedSize, requestedSize);
+    const int code = ZNImageFormatGetPreviews2(fileURL, options, progress, outDoc);
+    ZNImageFormatOptionsRelease(options);
+    return code;
+}
+
+// --- Images from bytes -------------------------------------------------------------------
+
+int ZNImageFormatCreateImageFromData2(CFDataRef data, ZNImageFormatType type, ZNImageFormatOptionsRef options,
+                                      ZNImageRef *outImage, ZNColorProfileRef *outProfile)
+{
+    if (outImage)
+        *outImage = nullptr;
+    if (outProfile)
+        *outProfile = nullptr;
+    if (!data || !outImage)
+        return kNullArgument;
+    if (type == kZNImageFormatTypeUnknown && ZNImageFormatTypeFromData(data, &type) != kOK)
+        return CFDataGetLength(data) == 0 ? kCorrupt : kNotSupported;
+    const ZNDocFileKind kind = kindOfType(type);
+    if (kind == ZNDocFileKind::Unknown)
+        return kNotSupported;
+    ZNDocPixels pixels = ZNDocDecodePixels(kind, CFDataGetBytePtr(data), size_t(CFDataGetLength(data)), false, nullptr,
+                                           ZNImageFormatOptionsGetThreadCount(options));
+    if (pixels.code != kOK)
+        return pixels.code;
+    const QByteArray icc = pixels.icc;
+    Image image = imageFrom(pixels);
+    if (!image)
+        return kCorrupt;
+    if (ZNImageFormatOptionsGetAddTransparency(options) && !ZNImageGetTransparency(image.get())) {
+        ZNImageRef withAlpha = nullptr;
+        if (ZNImageCreateNormalizedCopy(image.get(), ZNImageGetDepth(image.get()), 1, &withAlpha) == 0)
+            image.reset(withAlpha);
+    }
+    if (outProfile)
+        *outProfile = profileFrom(icc);
+    *outImage = image.release();
+    return kOK;
+}
+
+int ZNImageFormatCreateImageFromData(CFDataRef data, int option, ZNImageRef *outImage)
+{
+    const int code = ZNImageFormatCreateImageFromData2(data, kZNImageFormatTypeUnknown, nullptr, outImage, nullptr);
+    if (code == kOK && (option & kZNImageFormatImageFrom8Bit) && ZNImageGetDepth(*outImage) != 8) {
+        const int converted = ZNImageConvertToDepth(*outImage, 8);
+        if (converted != kOK) {
+            ZNImageRelease(*outImage);
+            *outImage = nullptr;
+            return converted;
+        }
+    }
+    return code;
+}
+
+// --- Raw files ---------------------------------------------------------------------------
+
+int ZNImageFormatIsDNGRaw(CFURLRef fileURL, bool *outIsRaw)
+{
+    if (outIsRaw)
+        *outIsRaw = false;
+    if (!fileURL || !outIsRaw)
+        return kNullArgument;
+    const QString path = pathOf(fileURL);
+    const QFileInfo info(path);
+    if (!info.exists() || info.isDir())
+        return kFileNotFound;
+    QFile file(path);
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
+        return kNotSupported;
+    const QByteArray head = file.read(256);
+    file.close();
+    const ZNDocFileKind kind = ZNDocDetectFileKind(head, QString());
+    if (kind != ZNDocFileKind::Tiff)
+        return head.isEmpty() ? kCorrupt : kNotSupported;
+
+    const FileInProgress reading(path);
+    TIFFOpenOptions *options = TIFFOpenOptionsAlloc();
+    TIFFOpenOptionsSetErrorHandlerExtR(options, tiffQuiet, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, tiffQuiet, nullptr);
+    TIFF *tif = TIFFOpenExt(QFile::encodeName(path).constData(), "r", options);
+    TIFFOpenOptionsFree(options);
+    if (!tif)
+        return kCorrupt;
+    auto isRawIFD = [tif] {
+        uint16_t photometric = 0;
+        return TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric)
+               && (photometric == kPhotometricCFA || photometric == kPhotometricLinearRaw);
+    };
+    bool raw = isRawIFD();
+    uint16_t count = 0;
+    toff_t *offsets = nullptr;
+    // The offsets belong to the directory: copied before moving on.
+    std::vector<toff_t> subIFDs;
+    if (TIFFGetField(tif, TIFFTAG_SUBIFD, &count, &offsets) && offsets)
+        subIFDs.assign(offsets, offsets + count);
+    for (toff_t offset : subIFDs) {
+        if (raw)
+            break;
+        if (TIFFSetSubDirectory(tif, offset))
+            raw = isRawIFD();
+    }
+    TIFFClose(tif);
+    *outIsRaw = raw;
+    return kOK;
+}
+
+int ZNImageFormatIsTier1(CFStringRef make, CFStringRef model, bool *outIsTier1)
+{
+    if (outIsTier1)
+        *outIsTier1 = false;
+    if (!outIsTier1)
+        return kNullArgument;
+    const auto provider = currentProvider();
+    if (provider && provider->cameraSupported && make && model)
+        *outIsTier1 = provider->cameraSupported(ZNCFStringToQString(make), ZNCFStringToQString(model));
+    return kOK;
+}
+
+int ZNImageFormatGetLensCorrectionData(CFURLRef fileURL, ZNImageFormatLensCorrectionData *outData)
+{
+    if (!fileURL || !outData)
+        return kNullArgument;
+    *outData = ZNImageFormatLensCorrectionData();
+    const auto provider = currentProvider();
+    if (!provider || !provider->lensData)
+        return kNotFound;
+    return provider->lensData(pathOf(fileURL), outData);
+}
+
+void ZNImageFormatSetRawProvider(const ZNImageFormatRawProvider *provider)
+{
+    auto copy = provider ? std::make_shared<const ZNImageFormatRawProvider>(*provider) : nullptr;
+    std::lock_guard<std::mutex> lock(gProviderMutex);
+    gProvider = std::move(copy);
+}
+
+QString ZNImageFormatRawProviderVersion()
+{
+    const auto provider = currentProvider();
+    return provider && provider->version ? provider->version() : QString();
+}
