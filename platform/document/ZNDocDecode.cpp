@@ -1,4 +1,5 @@
 #include "platform/document/ZNDocDecodePrivate.h"
+#include "platform/document/ZNDocJpegError.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QtEndian>
@@ -69,25 +70,18 @@ bool allocate(ZNDocPixels &p)
 // ---------------------------------------------------------------------------
 // JPEG (libjpeg-turbo)
 
-struct JpegError {
-    jpeg_error_mgr mgr;  // first: libjpeg hands back its address
-    jmp_buf jump;
-    char message[JMSG_LENGTH_MAX];
-    int code;
-};
-
 [[noreturn]] void jpegErrorExit(j_common_ptr info)
 {
-    JpegError *error = reinterpret_cast<JpegError *>(info->err);
+    ZNDocJpegError *error = reinterpret_cast<ZNDocJpegError *>(info->err);
     (*error->mgr.format_message)(info, error->message);
     switch (error->mgr.msg_code) {
-    case JERR_SOF_UNSUPPORTED:
+    case JERR_SOF_UNSUPPORTED:  // lossless and other processes libjpeg lacks
     case JERR_CONVERSION_NOTIMPL:
     case JERR_NOT_COMPILED:
-        error->code = kNotSupported;
+        error->code = error->unsupportedCode;
         break;
     default:
-        error->code = kCorrupt;
+        error->code = error->corruptCode;
     }
     longjmp(error->jump, 1);
 }
@@ -95,13 +89,11 @@ struct JpegError {
 void jpegEmitMessage(j_common_ptr info, int level)
 {
     if (level >= 0)
-        return;
-    JpegError *error = reinterpret_cast<JpegError *>(info->err);
-    // Data that end before the image does: libjpeg would fill the rest with
-    // grey, but the file is truncated.
+        return;  // trace output
+    ZNDocJpegError *error = reinterpret_cast<ZNDocJpegError *>(info->err);
     if (error->mgr.msg_code == JWRN_JPEG_EOF) {
         (*error->mgr.format_message)(info, error->message);
-        error->code = kCorrupt;
+        error->code = error->corruptCode;
         longjmp(error->jump, 1);
     }
     error->mgr.num_warnings++;
@@ -109,7 +101,24 @@ void jpegEmitMessage(j_common_ptr info, int level)
 
 void jpegOutputMessage(j_common_ptr)
 {
+    // Silent: failures reach the log through the result instead.
 }
+
+} // namespace
+
+void ZNDocSetUpJpegError(ZNDocJpegError *error, int corruptCode, int unsupportedCode)
+{
+    jpeg_std_error(&error->mgr);
+    error->mgr.error_exit = jpegErrorExit;
+    error->mgr.emit_message = jpegEmitMessage;
+    error->mgr.output_message = jpegOutputMessage;
+    error->message[0] = 0;
+    error->code = 0;
+    error->corruptCode = corruptCode;
+    error->unsupportedCode = unsupportedCode;
+}
+
+namespace {
 
 struct JpegJob {
     const uint8_t *data = nullptr;
@@ -121,7 +130,7 @@ struct JpegJob {
 
 // No object with a destructor lives in this frame: libjpeg may jump back
 // into it from any depth.
-bool runJpeg(JpegJob *job, jpeg_decompress_struct *info, JpegError *error)
+bool runJpeg(JpegJob *job, jpeg_decompress_struct *info, ZNDocJpegError *error)
 {
     if (setjmp(error->jump))
         return false;
@@ -187,13 +196,8 @@ ZNDocPixels decodeJpeg(const uint8_t *data, size_t size, bool headerOnly, const 
     job.cancelled = &cancelled;
     jpeg_decompress_struct info;
     std::memset(&info, 0, sizeof info);
-    JpegError error;
-    jpeg_std_error(&error.mgr);
-    error.mgr.error_exit = jpegErrorExit;
-    error.mgr.emit_message = jpegEmitMessage;
-    error.mgr.output_message = jpegOutputMessage;
-    error.message[0] = 0;
-    error.code = kOK;
+    ZNDocJpegError error;
+    ZNDocSetUpJpegError(&error, kCorrupt, kNotSupported);
     info.err = &error.mgr;
     const bool ok = runJpeg(&job, &info, &error);
     jpeg_destroy_decompress(&info);

@@ -1,5 +1,7 @@
 #include "platform/document/ZNDocImageReader.h"
 
+#include "platform/document/ZNDocJpegError.h"
+
 #include "platform/core/ZNColorProfile.h"
 #include "platform/core/ZNImage.h"
 #include "platform/core/ZNLog.h"
@@ -347,51 +349,6 @@ constexpr J_COLOR_SPACE kJpegRGB32 = JCS_EXT_BGRA;  // the byte order of QImage:
 constexpr J_COLOR_SPACE kJpegRGB32 = JCS_EXT_ARGB;
 #endif
 
-// libjpeg reports errors through this manager; error_exit must not return,
-// so it jumps back to the decode call instead of ending the process.
-struct JpegError {
-    jpeg_error_mgr mgr;  // first: libjpeg hands back its address
-    jmp_buf jump;
-    char message[JMSG_LENGTH_MAX];
-    int code;
-};
-
-[[noreturn]] void jpegErrorExit(j_common_ptr info)
-{
-    JpegError *error = reinterpret_cast<JpegError *>(info->err);
-    (*error->mgr.format_message)(info, error->message);
-    switch (error->mgr.msg_code) {
-    case JERR_SOF_UNSUPPORTED:      // lossless and other processes libjpeg lacks
-    case JERR_CONVERSION_NOTIMPL:
-    case JERR_NOT_COMPILED:
-        error->code = kNotSupported;
-        break;
-    default:
-        error->code = kCorrupt;
-    }
-    longjmp(error->jump, 1);
-}
-
-void jpegEmitMessage(j_common_ptr info, int level)
-{
-    if (level >= 0)
-        return;  // trace output
-    JpegError *error = reinterpret_cast<JpegError *>(info->err);
-    // The data ran out before the image did: libjpeg would fill the rest
-    // with grey and call it a success, but the file is truncated.
-    if (error->mgr.msg_code == JWRN_JPEG_EOF) {
-        (*error->mgr.format_message)(info, error->message);
-        error->code = kCorrupt;
-        longjmp(error->jump, 1);
-    }
-    error->mgr.num_warnings++;
-}
-
-void jpegOutputMessage(j_common_ptr)
-{
-    // Silent: failures reach the log through the result instead.
-}
-
 struct JpegJob {
     const uchar *data = nullptr;
     size_t size = 0;
@@ -401,19 +358,9 @@ struct JpegJob {
     std::vector<uchar> row;  // CMYK scanline
 };
 
-void setUpJpegError(JpegError *error)
-{
-    jpeg_std_error(&error->mgr);
-    error->mgr.error_exit = jpegErrorExit;
-    error->mgr.emit_message = jpegEmitMessage;
-    error->mgr.output_message = jpegOutputMessage;
-    error->message[0] = 0;
-    error->code = kOK;
-}
-
 // Holds no object that needs destroying, so that libjpeg may jump back into
 // it from any depth; everything lives in the job and in the caller's frame.
-bool runJpegDecode(JpegJob *job, jpeg_decompress_struct *info, JpegError *error)
+bool runJpegDecode(JpegJob *job, jpeg_decompress_struct *info, ZNDocJpegError *error)
 {
     if (setjmp(error->jump))
         return false;
@@ -501,8 +448,8 @@ Decoded decodeJpeg(const uchar *data, size_t size, const QSize &maxSize, int for
     job.forcedOrientation = forcedOrientation;
     jpeg_decompress_struct info;
     std::memset(&info, 0, sizeof info);
-    JpegError error;
-    setUpJpegError(&error);
+    ZNDocJpegError error;
+    ZNDocSetUpJpegError(&error, kCorrupt, kNotSupported);
     info.err = &error.mgr;
     const bool ok = runJpegDecode(&job, &info, &error);
     jpeg_destroy_decompress(&info);
@@ -518,7 +465,7 @@ struct JpegEncodeJob {
     unsigned long size = 0;
 };
 
-bool runJpegEncode(JpegEncodeJob *job, jpeg_compress_struct *info, JpegError *error)
+bool runJpegEncode(JpegEncodeJob *job, jpeg_compress_struct *info, ZNDocJpegError *error)
 {
     if (setjmp(error->jump))
         return false;
@@ -1083,8 +1030,8 @@ int ZNDocEncodeJPEG(const QImage &image, int quality, QByteArray &out)
     job.quality = std::clamp(quality, 1, 100);
     jpeg_compress_struct info;
     std::memset(&info, 0, sizeof info);
-    JpegError error;
-    setUpJpegError(&error);
+    ZNDocJpegError error;
+    ZNDocSetUpJpegError(&error, kCorrupt, kNotSupported);
     info.err = &error.mgr;
     const bool ok = runJpegEncode(&job, &info, &error);
     jpeg_destroy_compress(&info);
