@@ -1,4 +1,5 @@
 #include "platform/core/ZNColorProfile.h"
+#include "platform/core/CBaseCore.h"
 
 #include "platform/core/ZNImage.h"
 #include "platform/core/ZNLog.h"
@@ -956,8 +957,7 @@ int typeOfSpace(cmsColorSpaceSignature space)
 
 // --- Handles ------------------------------------------------------------------
 
-struct ZNColorProfile {
-    std::atomic<int> refCount{1};
+struct ZNColorProfile : CBaseCore {
     std::mutex mutex;
     ProfileDataPtr data;  // null: an empty profile
 };
@@ -1175,14 +1175,14 @@ int ZNColorProfileCreateWithInfo(CFDictionaryRef info, ZNColorProfileRef *outPro
 ZNColorProfileRef ZNColorProfileRetain(ZNColorProfileRef profile)
 {
     if (profile)
-        profile->refCount.fetch_add(1, std::memory_order_relaxed);
+        profile->AddRef();
     return profile;
 }
 
 void ZNColorProfileRelease(ZNColorProfileRef profile)
 {
-    if (profile && profile->refCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        delete profile;
+    if (profile)
+        profile->Release();
 }
 
 CFStringRef ZNColorProfileGetDisplayNameCopy(ZNColorProfileRef profile)

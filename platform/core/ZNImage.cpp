@@ -63,8 +63,13 @@ ZNImage *newImage(const ZNRect &bounds, int depth, int planes, int colorSpace, i
     return image;
 }
 
-void track(const ZNImage *image, int sign)
+void track(ZNImage *image, int sign)
 {
+    // Only images that were counted in are counted out (one that failed to
+    // get its buffer never was).
+    if ((sign > 0) == image->tracked)
+        return;
+    image->tracked = sign > 0;
     const int64_t live = gLiveImages.fetch_add(sign) + sign;
     gLiveBytes.fetch_add(sign * int64_t(image->byteCount));
     if (sign > 0) {
@@ -406,17 +411,20 @@ int ZNImageSetFreeCB(ZNImageRef image, ZNImageFreeCB callback, void *refCon)
 ZNImageRef ZNImageRetain(ZNImageRef image)
 {
     if (image)
-        image->refs.fetch_add(1, std::memory_order_relaxed);
+        image->AddRef();
     return image;
 }
 
 void ZNImageRelease(ZNImageRef image)
 {
-    if (!image || image->refs.fetch_sub(1, std::memory_order_acq_rel) != 1)
-        return;
-    track(image, -1);
-    freeData(image);
-    delete image;
+    if (image)
+        image->Release();
+}
+
+ZNImage::~ZNImage()
+{
+    track(this, -1);
+    freeData(this);
 }
 
 // --- What an image is -----------------------------------------------------

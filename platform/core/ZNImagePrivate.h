@@ -4,13 +4,17 @@
 // core library only.
 
 #include "platform/core/ZNImage.h"
+#include "platform/core/CBaseCore.h"
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 
-struct ZNImage {
-    std::atomic<int> refs{1};
+struct ZNImage : CBaseCore {
+    // Gives the buffer back (freeing it, or through the free callback) and
+    // counts the image out of the report.
+    ~ZNImage() override;
+
     std::atomic<int> locks{0};
     ZNRect bounds;
     int depth = 8;
@@ -26,6 +30,7 @@ struct ZNImage {
     bool ownsData = true;
     ZNImageFreeCB freeCB = nullptr;
     void *freeRefCon = nullptr;
+    bool tracked = false;  // counted in the image report
 };
 
 namespace zn_image {

@@ -1,4 +1,5 @@
 #include "platform/core/ZNProgress.h"
+#include "platform/core/CBaseCore.h"
 
 #include "platform/corefoundation/CFArray.h"
 #include "platform/corefoundation/CFQtBridge.h"
@@ -35,8 +36,7 @@ using Listeners = std::vector<std::shared_ptr<Listener<Fn>>>;
 
 } // namespace
 
-struct __ZNProgress {
-    std::atomic<int> refs{1};
+struct __ZNProgress : CBaseCore {
     // Guards everything below. Never held while a callback runs, so that
     // callbacks may read, advance and cancel the progress.
     std::mutex mutex;
@@ -193,14 +193,14 @@ ZNProgressRef ZNProgressCreate()
 ZNProgressRef ZNProgressRetain(ZNProgressRef progress)
 {
     if (progress)
-        progress->refs.fetch_add(1, std::memory_order_relaxed);
+        progress->AddRef();
     return progress;
 }
 
 void ZNProgressRelease(ZNProgressRef progress)
 {
-    if (progress && progress->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        delete progress;
+    if (progress)
+        progress->Release();
 }
 
 int ZNProgressSetTitle(ZNProgressRef progress, CFStringRef title)

@@ -1,4 +1,5 @@
 #include "platform/core/ZNTile.h"
+#include "platform/core/CBaseCore.h"
 
 #include "platform/core/ZNImage.h"
 #include "platform/core/ZNImagePrivate.h"
@@ -14,8 +15,7 @@
 
 using namespace zn_image;
 
-struct ZNTile {
-    std::atomic<int> refs{1};
+struct ZNTile : CBaseCore {
     ZNRect bounds;
     int planes = 1;
     int depth = 8;
@@ -192,14 +192,14 @@ int ZNTileGetInfoCopy(ZNTileRef tile, CFDictionaryRef *outInfo)
 ZNTileRef ZNTileRetain(ZNTileRef tile)
 {
     if (tile)
-        tile->refs.fetch_add(1, std::memory_order_relaxed);
+        tile->AddRef();
     return tile;
 }
 
 void ZNTileRelease(ZNTileRef tile)
 {
-    if (tile && tile->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        delete tile;
+    if (tile)
+        tile->Release();
 }
 
 ZNRect ZNTileGetBounds(ZNTileRef tile) { return tile ? tile->bounds : ZNRect{}; }

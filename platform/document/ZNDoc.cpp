@@ -1,4 +1,5 @@
 #include "platform/document/ZNDoc.h"
+#include "platform/core/CBaseCore.h"
 
 #include "platform/document/ZNDocModelPrivate.h"
 
@@ -68,15 +69,20 @@ int64_t pixelCount(ZNImageRef image)
 }
 }  // namespace
 
-struct ZNDocPhotoSettings {
-    std::atomic<int> refCount{1};
+struct ZNDocPhotoSettings : CBaseCore {
+    ~ZNDocPhotoSettings() override
+    {
+        if (data)
+            CFRelease(data);
+        if (version)
+            CFRelease(version);
+    }
     CFDataRef data = nullptr;
     CFStringRef version = nullptr;
     double modified = 0;
 };
 
-struct ZNDoc {
-    std::atomic<int> refCount{1};
+struct ZNDoc : CBaseCore {
     ZNRect bounds;
     int colorSpaceType = kZNImageModelRGB;
     int depth = 8;
@@ -397,14 +403,14 @@ int ZNDocCreateSmartPhotoDoc(ZNDocRef nativeDoc, ZNDocPhotoSettingsRef settings,
 ZNDocRef ZNDocRetain(ZNDocRef doc)
 {
     if (doc)
-        doc->refCount.fetch_add(1, std::memory_order_relaxed);
+        doc->AddRef();
     return doc;
 }
 
 void ZNDocRelease(ZNDocRef doc)
 {
-    if (doc && doc->refCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        delete doc;
+    if (doc)
+        doc->Release();
 }
 
 void ZNDocSetLogObjectUse(bool enabled) { gLogObjectUse.store(enabled); }
@@ -595,19 +601,14 @@ ZNDocPhotoSettingsRef ZNDocPhotoSettingsCreate(CFDataRef data, CFStringRef versi
 ZNDocPhotoSettingsRef ZNDocPhotoSettingsRetain(ZNDocPhotoSettingsRef settings)
 {
     if (settings)
-        settings->refCount.fetch_add(1, std::memory_order_relaxed);
+        settings->AddRef();
     return settings;
 }
 
 void ZNDocPhotoSettingsRelease(ZNDocPhotoSettingsRef settings)
 {
-    if (!settings || settings->refCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
-        return;
-    if (settings->data)
-        CFRelease(settings->data);
-    if (settings->version)
-        CFRelease(settings->version);
-    delete settings;
+    if (settings)
+        settings->Release();
 }
 
 CFDataRef ZNDocPhotoSettingsGetData(ZNDocPhotoSettingsRef settings) { return settings ? settings->data : nullptr; }

@@ -32,10 +32,13 @@ struct Entry {
     std::vector<const char *> extensions;   // the preferred first
 };
 
-// The order is that of a file type list: the written formats first.
+// The order is that of a file type list: the written formats first. Made
+// once and kept for the process (never destroyed, so that the strings the
+// descriptors hold stay theirs to the end, even while static objects are
+// torn down).
 const std::vector<ZNImageFormatDesc> &descriptors()
 {
-    static const std::vector<ZNImageFormatDesc> all = [] {
+    static const std::vector<ZNImageFormatDesc> *const all = new std::vector<ZNImageFormatDesc>([] {
         const Entry entries[] = {
             {kZNImageFormatTypeJPEG, "JPEG", false, true, {"jpg", "jpeg", "jpe"}},
             {kZNImageFormatTypeTIFF, "TIFF", true, true, {"tif", "tiff"}},
@@ -64,8 +67,8 @@ const std::vector<ZNImageFormatDesc> &descriptors()
             descs.push_back(desc);
         }
         return descs;
-    }();
-    return all;
+    }());
+    return *all;
 }
 
 const ZNImageFormatDesc *descForType(int type)

@@ -1,12 +1,12 @@
 #include "platform/document/ZNImageFormatOptions.h"
+#include "platform/core/CBaseCore.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <vector>
 
-struct ZNImageFormatOptions {
-    std::atomic<int> refCount{1};
+struct ZNImageFormatOptions : CBaseCore {
     int previewTypes = 0;
     int32_t previewWidth = 0;
     int32_t previewHeight = 0;
@@ -35,14 +35,14 @@ ZNImageFormatOptionsRef ZNImageFormatOptionsCreate()
 ZNImageFormatOptionsRef ZNImageFormatOptionsRetain(ZNImageFormatOptionsRef options)
 {
     if (options)
-        options->refCount.fetch_add(1, std::memory_order_relaxed);
+        options->AddRef();
     return options;
 }
 
 void ZNImageFormatOptionsRelease(ZNImageFormatOptionsRef options)
 {
-    if (options && options->refCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        delete options;
+    if (options)
+        options->Release();
 }
 
 ZNImageFormatOptionsRef ZNImageFormatOptionsCreateCopy(ZNImageFormatOptionsRef options)

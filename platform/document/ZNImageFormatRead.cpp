@@ -560,6 +560,23 @@ int ZNImageFormatTypeFromData(CFDataRef data, ZNImageFormatType *outType)
     return *outType == kZNImageFormatTypeUnknown ? kNotSupported : kOK;
 }
 
+namespace {
+
+// The first bytes of a file, by which its kind is known: 1059 for nothing
+// (or a folder) there, 1025 for what cannot be opened as a file.
+int readHead(const QFileInfo &info, QByteArray *head)
+{
+    if (!info.exists() || info.isDir())
+        return kFileNotFound;
+    QFile file(info.filePath());
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
+        return kNotSupported;
+    *head = file.read(256);
+    return kOK;
+}
+
+} // namespace
+
 int ZNImageFormatTypeFromFile(CFURLRef fileURL, ZNImageFormatType *outType)
 {
     if (outType)
@@ -568,13 +585,9 @@ int ZNImageFormatTypeFromFile(CFURLRef fileURL, ZNImageFormatType *outType)
         return kNullArgument;
     const QString path = pathOf(fileURL);
     const QFileInfo info(path);
-    if (!info.exists() || info.isDir())
-        return kFileNotFound;
-    QFile file(path);
-    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
-        return kNotSupported;
-    const QByteArray head = file.read(256);
-    file.close();
+    QByteArray head;
+    if (const int code = readHead(info, &head))
+        return code;
     ZNDocFileKind kind = ZNDocDetectFileKind(head, info.suffix());
     if (kind == ZNDocFileKind::Unknown && !head.isEmpty() && ZNDocIsRawExtension(info.suffix())
         && ZNDocExiv2Recognises(path))
@@ -687,13 +700,9 @@ int ZNImageFormatIsDNGRaw(CFURLRef fileURL, bool *outIsRaw)
         return kNullArgument;
     const QString path = pathOf(fileURL);
     const QFileInfo info(path);
-    if (!info.exists() || info.isDir())
-        return kFileNotFound;
-    QFile file(path);
-    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
-        return kNotSupported;
-    const QByteArray head = file.read(256);
-    file.close();
+    QByteArray head;
+    if (const int code = readHead(info, &head))
+        return code;
     const ZNDocFileKind kind = ZNDocDetectFileKind(head, QString());
     if (kind != ZNDocFileKind::Tiff)
         return head.isEmpty() ? kCorrupt : kNotSupported;

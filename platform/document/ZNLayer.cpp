@@ -1,4 +1,5 @@
 #include "platform/document/ZNLayer.h"
+#include "platform/core/CBaseCore.h"
 
 #include "platform/document/ZNDocModelPrivate.h"
 
@@ -37,8 +38,7 @@ CFStringRef emptyString()
 }
 }  // namespace
 
-struct ZNLayer {
-    std::atomic<int> refCount{1};
+struct ZNLayer : CBaseCore {
     CFStringRef name = nullptr;
     ZNRect bounds;
     uint32_t blend = kZNLayerBlendNormal;
@@ -128,14 +128,14 @@ int ZNLayerCreateCopy(ZNLayerRef layer, ZNLayerRef *outLayer)
 ZNLayerRef ZNLayerRetain(ZNLayerRef layer)
 {
     if (layer)
-        layer->refCount.fetch_add(1, std::memory_order_relaxed);
+        layer->AddRef();
     return layer;
 }
 
 void ZNLayerRelease(ZNLayerRef layer)
 {
-    if (layer && layer->refCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        delete layer;
+    if (layer)
+        layer->Release();
 }
 
 CFStringRef ZNLayerGetName(ZNLayerRef layer)

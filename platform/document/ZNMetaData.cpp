@@ -196,14 +196,14 @@ ZNMetaDataRef ZNMetaDataCreate()
 ZNMetaDataRef ZNMetaDataRetain(ZNMetaDataRef metaData)
 {
     if (metaData)
-        metaData->refs.fetch_add(1, std::memory_order_relaxed);
+        metaData->AddRef();
     return metaData;
 }
 
 void ZNMetaDataRelease(ZNMetaDataRef metaData)
 {
-    if (metaData && metaData->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        delete metaData;
+    if (metaData)
+        metaData->Release();
 }
 
 ZNMetaDataRef ZNMetaDataCreateCopy(ZNMetaDataRef metaData)

@@ -3,6 +3,7 @@
 // The inside of a metadata object, shared by the files that implement it.
 
 #include "platform/document/ZNMetaData.h"
+#include "platform/core/CBaseCore.h"
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -15,10 +16,9 @@
 #include <set>
 #include <string>
 
-struct ZNMetaData {
+struct ZNMetaData : CBaseCore {
     ~ZNMetaData();
 
-    std::atomic<int> refs{1};
     std::mutex mutex;   // guards everything below
 
     Exiv2::ExifData exif;
