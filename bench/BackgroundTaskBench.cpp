@@ -137,11 +137,9 @@ BENCHMARK(BM_ManagerAgainstPoolPaired)->Unit(benchmark::kMillisecond)->UseManual
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     PairReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!runPairedBenchmarks(&argc, argv, reporter))
+        return 1;
     const double ratio = reporter.counter("BM_ManagerAgainstPoolPaired", "ratio");
     if (ratio > 0) {
         std::printf("\n%d trivial jobs on %d workers: task manager %.3f us per job, QThreadPool %.3f us per job, "

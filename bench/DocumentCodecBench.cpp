@@ -7,6 +7,7 @@
 // the process; each pair is timed in turns so that other load weighs on
 // both. A tool that is missing skips its comparison with a message.
 
+#include "bench/BenchSupport.h"
 #include "bench/PairReporter.h"
 #include "platform/core/ZNImage.h"
 #include "platform/corefoundation/CFString.h"
@@ -22,9 +23,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 namespace {
@@ -34,25 +32,10 @@ const QString kCameraJpeg = kTestData + QStringLiteral("canon_eos_1300d_iso400_u
 const QString kPhoneHeic = kTestData + QStringLiteral("apple_iphone11promax_gps.heic");
 const QString kTinyJpeg = kTestData + QStringLiteral("th.jpg");
 
-using Clock = std::chrono::steady_clock;
-
-double seconds(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-bool haveTool(const char *tool)
-{
-    return std::system((std::string("command -v ") + tool + " > /dev/null 2>&1").c_str()) == 0;
-}
-
-double runTool(const std::string &command)
-{
-    const auto start = Clock::now();
-    if (std::system((command + " > /dev/null 2>&1").c_str()) != 0)
-        return -1;
-    return seconds(start);
-}
+using bench::Clock;
+using bench::haveTool;
+using bench::runTool;
+using bench::seconds;
 
 CFURLRef fileURL(const QString &path)
 {
@@ -128,38 +111,16 @@ struct TiffFixture {
     }
 };
 
-// One pair: ours() and the tool's net time, in turns.
+// One pair: ours() and the tool's net time (its run on the photo less its
+// run on a tiny file), in turns.
 template <typename Ours>
 void pairWithTool(benchmark::State &state, Ours ours, const std::string &toolRun, const std::string &toolTiny)
 {
-    double oursTotal = 0;
-    double toolTotal = 0;
-    bool oursFirst = true;
-    for (auto _ : state) {
-        double mine = 0;
-        double tool = 0;
-        for (int turn = 0; turn < 2; ++turn) {
-            if ((turn == 0) == oursFirst) {
-                mine = ours();
-            } else {
-                const double full = runTool(toolRun);
-                const double startup = runTool(toolTiny);
-                tool = full - startup;
-            }
-        }
-        if (mine < 0 || tool <= 0) {
-            state.SkipWithError("a run failed");
-            return;
-        }
-        oursFirst = !oursFirst;
-        oursTotal += mine;
-        toolTotal += tool;
-        state.SetIterationTime(mine + tool);
-    }
-    const double n = double(std::max<int64_t>(1, state.iterations()));
-    state.counters["ours_ms"] = oursTotal * 1e3 / n;
-    state.counters["tool_ms"] = toolTotal * 1e3 / n;
-    state.counters["ratio"] = toolTotal > 0 ? oursTotal / toolTotal : 0;
+    bench::pairWithTool(state, ours, [&] {
+        const double full = runTool(toolRun);
+        const double startup = runTool(toolTiny);
+        return full - startup;
+    });
 }
 
 void BM_JpegDecodeAgainstDjpeg(benchmark::State &state)
@@ -213,28 +174,14 @@ BENCHMARK(BM_HeicDecodeAgainstHeifConvert)->Unit(benchmark::kMillisecond)->UseMa
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     PairReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const struct {
-        const char *benchmark;
-        const char *what;
-        double target;
-    } pairs[] = {
+    if (!runPairedBenchmarks(&argc, argv, reporter))
+        return 1;
+    printPairTargets(reporter, {
         {"BM_JpegDecodeAgainstDjpeg", "18 MP JPEG decode against djpeg", 1.1},
         {"BM_TiffLzwWriteAgainstTiffcp", "16-bit LZW TIFF write against tiffcp -c lzw", 1.3},
         {"BM_HeicDecodeAgainstHeifConvert", "HEIC decode against heif-convert", 1.2},
-    };
-    std::printf("\n");
-    for (const auto &pair : pairs) {
-        const double ratio = reporter.counter(pair.benchmark, "ratio");
-        if (ratio > 0)
-            std::printf("%s: ours %.1f ms, tool %.1f ms, ratio %.2fx (target <= %.1fx: %s)\n", pair.what,
-                        reporter.counter(pair.benchmark, "ours_ms"), reporter.counter(pair.benchmark, "tool_ms"), ratio,
-                        pair.target, ratio <= pair.target ? "met" : "MISSED");
-    }
+    });
     benchmark::Shutdown();
     return 0;
 }

@@ -140,11 +140,9 @@ BENCHMARK(BM_BlitAgainstResizePaired)->Unit(benchmark::kMillisecond)->UseManualT
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     PairReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!runPairedBenchmarks(&argc, argv, reporter))
+        return 1;
     const double ratio = reporter.counter("BM_BlitAgainstResizePaired", "ratio");
     if (ratio > 0) {
         std::printf("\n%dx%d -> %dx%d bicubic, all threads: ZNImageBlit3 %.2f ms, cv::resize %.2f ms, "

@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -46,3 +47,37 @@ public:
 private:
     std::map<std::string, benchmark::UserCounters> mCounters;
 };
+
+// The start of a comparing benchmark's main(): runs the benchmarks the
+// command line selects through reporter. False when the command line holds
+// an argument the library does not know (main() then returns 1).
+inline bool runPairedBenchmarks(int *argc, char **argv, PairReporter &reporter)
+{
+    benchmark::Initialize(argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(*argc, argv))
+        return false;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    return true;
+}
+
+// A benchmark made with pairWithTool (counters ours_ms, tool_ms, ratio),
+// what it compares and the highest ratio it may reach.
+struct PairTarget {
+    const char *benchmark;
+    const char *what;
+    double target;
+};
+
+// One line a pair that ran: both times, the ratio and whether it met its
+// target.
+inline void printPairTargets(const PairReporter &reporter, std::initializer_list<PairTarget> pairs)
+{
+    std::printf("\n");
+    for (const PairTarget &pair : pairs) {
+        const double ratio = reporter.counter(pair.benchmark, "ratio");
+        if (ratio > 0)
+            std::printf("%s: ours %.1f ms, tool %.1f ms, ratio %.2fx (target <= %.1fx: %s)\n", pair.what,
+                        reporter.counter(pair.benchmark, "ours_ms"), reporter.counter(pair.benchmark, "tool_ms"), ratio,
+                        pair.target, ratio <= pair.target ? "met" : "MISSED");
+    }
+}

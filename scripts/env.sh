@@ -8,10 +8,12 @@ PACKAGES=(
   cmake ninja-build g++ ccache git pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsqlite3-dev liblcms2-dev libexiv2-dev
+  libsqlite3-dev sqlite3 liblcms2-dev libexiv2-dev
   libjpeg62-turbo-dev libpng-dev libtiff-dev libheif-dev libwebp-dev
   libopencv-core-dev libopencv-imgproc-dev
   xvfb xauth
+  # the tools the preview benchmark is set against
+  libvips-tools libjpeg-turbo-progs
 )
 
 hd_install() {

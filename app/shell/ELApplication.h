@@ -6,6 +6,7 @@
 // error code that the function has already logged.
 
 #include "platform/qtcore/ZNStartupManager.h"
+#include "platform/qtcore/services/ZNNDServiceParams.h"
 #include "platform/widgets/VemoApplication.h"
 
 #include <QtCore/QStringList>
@@ -104,6 +105,9 @@ public:
     // Hands the photo settings that crashed earlier runs to the service as
     // corrupt. 0; failures are logged.
     int quarantineBadPhotoSettings();
+    // The photo settings that crashed earlier runs, as the crash-slot
+    // tracker found them at start.
+    static QList<ZNNDServiceParams::BadPhotoSetting> badPhotoSettings();
     // Offered when a modifier key is held at start. 0.
     int offerSettingsReset();
     // Tells the user, once per run and over the shown main window, that

@@ -11,6 +11,7 @@
 #include "app/settings/ELSettings.h"
 #include "app/shell/ELBadStuffTracker.h"
 #include "app/shell/ELHostConfig.h"
+#include "app/shell/ELPresetProcessor.h"
 #include "app/shell/ELPreviewSvcMetadataTools.h"
 #include "app/shell/ELStartupSteps.h"
 #include "app/shell/ELToolbox.h"
@@ -25,6 +26,7 @@
 #include "files/listeners/ELExploreSvcListener.h"
 #include "files/listeners/ELNDSvcListener.h"
 #include "files/migration/ELMigrateUserData.h"
+#include "files/sidecar/ELNDSidecarPathResolver.h"
 #include "files/tracking/ELBadFileTracker.h"
 #include "files/upgrade/ELExploreToolsForUpgrade.h"
 #include "files/upgrade/ELExploreUpgradeDatabaseCmd.h"
@@ -37,6 +39,7 @@
 #include "platform/qtcore/ZNAppOpenFilesEvent.h"
 #include "platform/qtcore/ZNConfig.h"
 #include "platform/qtcore/ZNQtPathUtils.h"
+#include "platform/qtcore/ZNQtStringUtils.h"
 #include "platform/qtcore/services/PCStackCtrlr.h"
 #include "platform/qtcore/services/ZNAIAutoCropMgr.h"
 #include "platform/qtcore/services/ZNCloudConnect.h"
@@ -331,9 +334,14 @@ int ELApplication::createNDParams(ZNNDServiceParams *&out)
         ZNQtPathUtils::getSystemDataPathForProduct(elProductName()).appended(QStringLiteral("Presets"), true);
     ensurePresetFolder(params->factoryPresetsFolder, "Could not make the factory presets directory.");
 
-    if (ZNExploreService *service = ZNExploreService::sharedInstance())
-        params->databaseGuid = service->getDatabaseGuid();
+    ZNExploreService *catalog = ZNExploreService::sharedInstance();
+    if (catalog)
+        params->databaseGuid = catalog->getDatabaseGuid();
     params->writeSidecars = settings ? settings->writeNonDestructiveSidecars() : true;
+    params->setPresetProcessor(std::make_shared<ELPresetProcessor>());
+    auto *resolver = new ELNDSidecarPathResolver(catalog);
+    params->setSidecarPathResolver(resolver);
+    resolver->Release();
     params->setErrorDialogCallback([](const ZNQtPath &path, const QString &message) {
         // The service reports from its threads too; only reports made on the
         // GUI thread are shown.
@@ -354,27 +362,49 @@ int ELApplication::createNDParams(ZNNDServiceParams *&out)
         params->commonPresetsFolder = common;
     }
 
-    QList<ZNNDServiceParams::BadPhotoSetting> bad;
-    for (const auto &entry : ELBadStuffTracker::instance()->crashedSettings())
-        bad.append({entry.first, QString::fromUtf8(entry.second)});
-    params->setBadPhotoSettings(bad);
+    params->setBadPhotoSettings(badPhotoSettings());
     return 0;
 }
 
 int ELApplication::quarantineBadPhotoSettings()
 {
-    QList<ZNNDServiceParams::BadPhotoSetting> bad;
-    for (const auto &entry : ELBadStuffTracker::instance()->crashedSettings())
-        bad.append({entry.first, QString::fromUtf8(entry.second)});
+    const QList<ZNNDServiceParams::BadPhotoSetting> bad = badPhotoSettings();
     if (bad.isEmpty())
         return 0;
-    if (ZNNDService *service = ZNNDService::sharedInstanceAddRef()) {
+    ZNNDService *service = ZNNDService::sharedInstanceAddRef();
+    ZNExploreService *catalog = ZNExploreService::sharedInstanceAddRef();
+    if (catalog) {
+        // Named in the log only when the catalog still knows the photo; the
+        // service gets every entry either way.
+        for (const ZNNDServiceParams::BadPhotoSetting &entry : bad) {
+            ZNExploreKey key;
+            if (EL_LOGGED(catalog->keyForGuid(entry.guid, key)) != 0 || !key.isValid())
+                continue;
+            ZNQtPath path;
+            if (EL_LOGGED(catalog->pathFromKey(key, path)) != 0)
+                continue;
+            ZNQtStringUtils::ZNLogQString(
+                QStringLiteral("Bad Setting File %1 %2 %3").arg(entry.guid, entry.text, path.path()));
+        }
+    }
+    if (service) {
         EL_LOGGED(service->updateCorruptSettings(bad));
         if (m_toolbox)
             m_toolbox->trackFeature(kZNAnalyticsQuarantinePhotoSettings);
-        service->Release();
     }
+    if (catalog)
+        catalog->Release();
+    if (service)
+        service->Release();
     return 0;
+}
+
+QList<ZNNDServiceParams::BadPhotoSetting> ELApplication::badPhotoSettings()
+{
+    QList<ZNNDServiceParams::BadPhotoSetting> bad;
+    for (const auto &entry : ELBadStuffTracker::instance()->crashedSettings())
+        bad.append({entry.first, QString::fromUtf8(entry.second)});
+    return bad;
 }
 
 int ELApplication::startNDService()
@@ -414,8 +444,13 @@ int ELApplication::startNDService()
         params->setPhotoMetadataTools(tools);
         tools->Release();
         result = service->initialize(catalog, params);
-        if (result == 0)
+        if (result == 0) {
+            ZNLogUTF8("NDService: data folder %s, user presets %s, factory presets %s\n",
+                      params->serviceDataFolder.path().toUtf8().constData(),
+                      params->userPresetsFolder.path().toUtf8().constData(),
+                      params->factoryPresetsFolder.path().toUtf8().constData());
             result = quarantineBadPhotoSettings();
+        }
     }
     if (params)
         params->Release();
@@ -552,9 +587,10 @@ int ELApplication::startExploreSvcListener()
 
 int ELApplication::startNDSvcListener()
 {
+    // The listener starts its thread itself.
     if (!m_ndSvcListener) {
         m_ndSvcListener = new ELNDSvcListener;
-        m_ndSvcListener->start();
+        ZNLogUTF8("ELNDSvcListener started.\n");
     }
     return 0;
 }

@@ -1,6 +1,10 @@
 #include "browse/utils/BRUtils.h"
 
 #include "browse/utils/BRBrowserTheme.h"
+#include "platform/core/ZNLog.h"
+#include "platform/qtcore/services/ZNNDPresetWrapper.h"
+#include "platform/qtcore/services/ZNNDService.h"
+#include "platform/qtcore/services/types/ZNExplorePhoto.h"
 
 namespace {
 
@@ -35,5 +39,17 @@ int BRUtils::browserThemeCopy(BRBrowserTheme *&out)
     theme->setFitting(setting("BrowseGridCellStyle", 0).toInt() == 1 ? BRBrowserTheme::kFill : BRBrowserTheme::kFit);
     theme->setBottomCaptionShowMode(BRBrowserTheme::kCaptionAlways);
     out = theme;
+    return 0;
+}
+
+int BRUtils::updatePhotoFromSettings(const ZNNDPresetWrapper *settings, ZNExplorePhoto *photo)
+{
+    constexpr int kNoPhoto = 1005;
+    if (!photo)
+        return ZN_LOG_FAILURE(kNoPhoto);
+    // Quarantined settings are never applied, so the photo shows unedited.
+    const bool edited = settings && settings->isLoadable() && ZNNDService::hasPhotoSettings(settings);
+    photo->setNdeSettings(edited ? ZNExplorePhoto::kNdeHasSettings : 0);
+    photo->setLastEditDate(edited ? settings->modified() : QDateTime());
     return 0;
 }

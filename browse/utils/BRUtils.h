@@ -8,6 +8,8 @@
 #include <functional>
 
 class BRBrowserTheme;
+class ZNExplorePhoto;
+class ZNNDPresetWrapper;
 
 class BRUtils
 {
@@ -23,4 +25,11 @@ public:
     // always shown. out gets one reference for the caller. 0, or the theme
     // store's error with out null.
     static int browserThemeCopy(BRBrowserTheme *&out);
+
+    // Sets the catalog fields of photo that derive from its settings (null
+    // settings: the photo has none): the settings bits (for now only
+    // whether there are edits at all) and the last edit date, the time the
+    // settings were stored (cleared without edits). The caller holds the
+    // photo locked and stores it. 0; 1005 (logged) without a photo.
+    static int updatePhotoFromSettings(const ZNNDPresetWrapper *settings, ZNExplorePhoto *photo);
 };

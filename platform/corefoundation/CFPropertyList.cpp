@@ -21,6 +21,15 @@ namespace {
 // Deeper trees are refused rather than risking the stack.
 constexpr int kMaxDepth = 512;
 
+// Dates are written as "yyyy-MM-ddTHH:mm:ssZ": only the years 1 to 9999 (in
+// UTC) have that form. A date outside them is refused on both sides, since
+// one that was read but could not be written back the same way would make
+// the file unreadable at its next save.
+bool isWritableDate(const QDateTime &utc)
+{
+    return utc.isValid() && utc.date().year() >= 1 && utc.date().year() <= 9999;
+}
+
 // ---------------------------------------------------------------------------
 // Writing
 
@@ -115,7 +124,15 @@ private:
         }
         case kZNCFTypeIDDate: {
             const double secs = CFDateGetAbsoluteTime(static_cast<CFDateRef>(value)) + kCFAbsoluteTimeIntervalSince1970;
-            const QDateTime dt = QDateTime::fromSecsSinceEpoch(qint64(std::floor(secs)), Qt::UTC);
+            // Years 1 to 9999 lie within 4e11 seconds of 1970; the test also
+            // keeps the conversion below from overflowing.
+            const bool inRange = std::fabs(secs) < 4e11;
+            const QDateTime dt =
+                inRange ? QDateTime::fromSecsSinceEpoch(qint64(std::floor(secs)), Qt::UTC) : QDateTime();
+            if (!isWritableDate(dt)) {
+                error = QStringLiteral("a date outside the years 1 to 9999");
+                return false;
+            }
             return leaf(depth, "date", dt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ")), false);
         }
         case kZNCFTypeIDData: {
@@ -283,6 +300,8 @@ private:
             // A time without zone is taken as UTC, as the format writes it.
             if (dt.timeSpec() == Qt::LocalTime)
                 dt.setTimeSpec(Qt::UTC);
+            if (!isWritableDate(dt.toUTC()))
+                return fail(QStringLiteral("date \"%1\" lies outside the years 1 to 9999").arg(text));
             return CFDateCreate(nullptr, double(dt.toMSecsSinceEpoch()) / 1000.0 - kCFAbsoluteTimeIntervalSince1970);
         }
         if (tag == QLatin1String("data")) {

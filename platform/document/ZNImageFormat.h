@@ -11,7 +11,9 @@ void ZNImageFormatSetLogLevel(int level);
 int ZNImageFormatGetLogLevel();
 
 // The camera list, the camera specs and the ISO specs; the
-// URLs are retained. Returns 0, or 1026 when one is null.
+// URLs are retained. These raw configuration calls store their values for
+// the raw provider (ZNImageFormatGetRawConfig in ZNImageFormatRead.h),
+// which is told of each change. Returns 0, or 1026 when one is null.
 int ZNImageFormatSetRawConfigFiles(CFURLRef cameraList, CFURLRef cameraSpecs, CFURLRef isoSpecs);
 // Index 0, 1, 2 in the order above; owned by the library (do not release).
 CFURLRef ZNImageFormatGetRawConfigFile(int index);
@@ -19,7 +21,8 @@ CFURLRef ZNImageFormatGetRawConfigFile(int index);
 void ZNImageFormatDisableMatchReference(bool disable);
 bool ZNImageFormatIsMatchReferenceDisabled();
 
-// "ZNRaw <version>", one reference for the caller.
+// "ZNRaw <version>" with the installed raw provider's version (the
+// library's own without one), one reference for the caller.
 CFStringRef ZNImageFormatCreateZNRawVersion();
 
 // Camera name -> dictionary with the integers "x" and "y"; retained.

@@ -3,6 +3,8 @@
 
 #include "platform/document/ZNImageFormatWrite.h"
 
+#include "platform/document/ZNDocURLPath.h"
+
 #include "platform/corefoundation/CFArray.h"
 #include "platform/corefoundation/CFQtBridge.h"
 #include "platform/corefoundation/CFString.h"
@@ -80,17 +82,6 @@ const ZNImageFormatDesc *descForType(int type)
     return nullptr;
 }
 
-QString pathOfURL(CFURLRef url)
-{
-    if (!url)
-        return QString();
-    CFStringRef path = CFURLCopyFileSystemPath(url, kCFURLPOSIXPathStyle);
-    const QString text = ZNCFStringToQString(path);
-    if (path)
-        CFRelease(path);
-    return text;
-}
-
 int typeOfSuffix(const QString &suffix)
 {
     const QString lower = suffix.toLower();
@@ -149,7 +140,7 @@ int ZNImageFormatDescGetTransparency(ZNImageFormatDescRef desc)
 
 int ZNImageFormatGetTypeFromPath(CFURLRef fileURL)
 {
-    const QString path = pathOfURL(fileURL);
+    const QString path = ZNDocPathOfURL(fileURL);
     if (path.isEmpty())
         return kZNImageFormatTypeUnknown;
     return typeOfSuffix(QFileInfo(path).suffix());
@@ -165,7 +156,7 @@ CFStringRef ZNImageFormatGetPreferredExtensionByType(int fileType)
 
 CFURLRef ZNImageFormatCreateValidPath(CFURLRef fileURL, int fileType)
 {
-    const QString path = pathOfURL(fileURL);
+    const QString path = ZNDocPathOfURL(fileURL);
     CFStringRef preferred = ZNImageFormatGetPreferredExtensionByType(fileType);
     if (path.isEmpty() || !preferred)
         return nullptr;

@@ -9,6 +9,7 @@
 #include "platform/document/ZNDocDecodePrivate.h"
 #include "platform/document/ZNDocImageReader.h"
 #include "platform/document/ZNDocInProgress.h"
+#include "platform/document/ZNDocURLPath.h"
 #include "platform/document/ZNMetaData.h"
 
 #include <QtCore/QFile>
@@ -35,9 +36,6 @@ enum : int {
     kNoUsablePreview = 1068,
 };
 
-// The shortest longer side of an embedded raw preview worth showing.
-constexpr int kSmallestRawPreview = 64;
-
 // The longer side of a thumbnail when no preview size was asked for.
 constexpr int32_t kThumbnailSide = 256;
 
@@ -53,17 +51,6 @@ std::shared_ptr<const ZNImageFormatRawProvider> currentProvider()
 }
 
 // --- Small helpers -----------------------------------------------------------------
-
-QString pathOf(CFURLRef url)
-{
-    if (!url)
-        return QString();
-    CFStringRef path = CFURLCopyFileSystemPath(url, kCFURLPOSIXPathStyle);
-    const QString result = ZNCFStringToQString(path);
-    if (path)
-        CFRelease(path);
-    return result;
-}
 
 CFURLRef createURL(const QString &path)
 {
@@ -103,13 +90,13 @@ using Doc = std::unique_ptr<ZNDoc, DocReleaser>;
 
 void freePixels(void *, void *refCon)
 {
-    delete static_cast<std::vector<uint8_t> *>(refCon);
+    delete static_cast<ZNDocPixelBuffer *>(refCon);
 }
 
 // An image that takes the decoded buffer over without copying it.
 Image imageFrom(ZNDocPixels &pixels)
 {
-    auto *buffer = new std::vector<uint8_t>(std::move(pixels.data));
+    auto *buffer = new ZNDocPixelBuffer(std::move(pixels.data));
     ZNImageRef image = nullptr;
     const ZNRect bounds{0, 0, pixels.width, pixels.height};
     if (ZNImageCreateMemory(bounds, pixels.depth, pixels.planes, pixels.cmyk ? kZNImageModelCMYK : kZNImageModelRGB,
@@ -207,71 +194,25 @@ Request requestFrom(ZNImageFormatOptionsRef options)
     return r;
 }
 
-// --- Camera raws: the embedded JPEG previews -----------------------------------------
-
-std::string exiv2Path(const QString &path)
-{
-    return std::string(QFile::encodeName(path).constData());
-}
-
-// The largest embedded preview that decodes, JPEGs first (a TIFF preview
-// is often the camera's uncompressed thumbnail).
-ZNDocPixels rawPreview(const QString &path, bool headerOnly, const ZNDocCancelCheck &cancelled)
-{
-    ZNDocPixels last;
-    last.code = kNoUsablePreview;
-    last.reason = "raw: no embedded preview";
-    ZNDocSetUpExiv2();
-    try {
-        auto image = Exiv2::ImageFactory::open(exiv2Path(path));
-        if (!image.get())
-            return last;
-        image->readMetadata();
-        Exiv2::PreviewManager manager(*image);
-        Exiv2::PreviewPropertiesList previews = manager.getPreviewProperties();
-        auto jpeg = [](const Exiv2::PreviewProperties &p) { return p.mimeType_ == "image/jpeg"; };
-        std::stable_sort(previews.begin(), previews.end(),
-                         [&](const Exiv2::PreviewProperties &a, const Exiv2::PreviewProperties &b) {
-                             if (jpeg(a) != jpeg(b))
-                                 return jpeg(a);
-                             const int64_t areaA = int64_t(a.width_) * a.height_;
-                             const int64_t areaB = int64_t(b.width_) * b.height_;
-                             return areaA != areaB ? areaA > areaB : a.size_ > b.size_;
-                         });
-        for (const Exiv2::PreviewProperties &properties : previews) {
-            if (!jpeg(properties) && properties.mimeType_ != "image/tiff")
-                continue;
-            const Exiv2::PreviewImage preview = manager.getPreviewImage(properties);
-            if (!preview.pData() || preview.size() == 0)
-                continue;
-            ZNDocPixels p = ZNDocDecodePixels(jpeg(properties) ? ZNDocFileKind::Jpeg : ZNDocFileKind::Tiff,
-                                              preview.pData(), preview.size(), headerOnly, cancelled);
-            if (p.code == kCancelled)
-                return p;
-            // Files stripped of their pictures keep stand-ins of a few
-            // pixels; they show nothing.
-            if (p.code == kOK && std::max(p.width, p.height) >= kSmallestRawPreview)
-                return p;
-            last.reason = p.code == kOK ? QByteArray("raw: embedded preview too small") : "raw preview: " + p.reason;
-        }
-    } catch (const Exiv2::AnyError &e) {
-        last.reason = QByteArray("raw: ") + e.what();
-    } catch (const std::exception &e) {
-        last.reason = QByteArray("raw: ") + e.what();
-    }
-    return last;
-}
-
 // --- Building the document ------------------------------------------------------------
 
 // Format, profile, metadata, resolution, path and name of a new document.
+// The resolution: the file's own fields (JFIF, pHYs, the TIFF tags) when
+// it has them, else the EXIF resolution of its metadata, else 72 pixels per
+// inch.
 Doc makeDoc(const ZNRect &bounds, int model, int depth, int planes, ZNColorProfileRef profile, ZNMetaDataRef metaData,
-            CFURLRef url)
+            CFURLRef url, const ZNDocPixels *file = nullptr)
 {
     int unit = kZNDocDensityUnitInch;
     double x = 72.0, y = 72.0;
     double mx = 0, my = 0;
-    if (metaData && ZNMetaDataGetResolution(metaData, &mx, &my) && mx > 0 && my > 0) {
+    if (file && file->densityUnit != kZNDocPixelsDensityUnknown) {
+        unit = file->densityUnit == kZNDocPixelsDensityCentimeter ? kZNDocDensityUnitCentimeter
+               : file->densityUnit == kZNDocPixelsDensityNone     ? kZNDocDensityUnitNone
+                                                                  : kZNDocDensityUnitInch;
+        x = file->densityX;
+        y = file->densityY;
+    } else if (metaData && ZNMetaDataGetResolution(metaData, &mx, &my) && mx > 0 && my > 0) {
         x = mx;
         y = my;
         switch (ZNMetaDataGetResolutionUnits(metaData)) {
@@ -302,13 +243,22 @@ Doc makeDoc(const ZNRect &bounds, int model, int depth, int planes, ZNColorProfi
     return doc;
 }
 
+// The box of a thumbnail: the requested size, at most the thumbnail side.
+int32_t thumbnailWidth(const Request &request)
+{
+    return request.previewWidth > 0 ? std::min(request.previewWidth, kThumbnailSide) : kThumbnailSide;
+}
+
+int32_t thumbnailHeight(const Request &request)
+{
+    return request.previewHeight > 0 ? std::min(request.previewHeight, kThumbnailSide) : kThumbnailSide;
+}
+
 // Puts the decoded picture where the request wants it.
 int placePixels(ZNDocRef doc, ZNImageRef image, bool alpha, const Request &request)
 {
     if (request.thumbnail() && image) {
-        const int32_t w = request.previewWidth > 0 ? std::min(request.previewWidth, kThumbnailSide) : kThumbnailSide;
-        const int32_t h = request.previewHeight > 0 ? std::min(request.previewHeight, kThumbnailSide) : kThumbnailSide;
-        Image thumbnail = fitted(image, w, h, request.threads);
+        Image thumbnail = fitted(image, thumbnailWidth(request), thumbnailHeight(request), request.threads);
         if (!thumbnail)
             return kCorrupt;
         ZNDocSetThumbnail(doc, thumbnail.get());
@@ -354,8 +304,11 @@ int buildDoc(ZNDocPixels &pixels, const Request &request, ZNMetaDataRef metaData
             }
         }
     }
-    Doc doc = makeDoc(ZNRect{0, 0, pixels.width, pixels.height}, pixels.cmyk ? kZNImageModelCMYK : kZNImageModelRGB,
-                      pixels.depth, pixels.planes, profile, metaData, url);
+    // The bounds are the picture's, also when a preview read decoded it
+    // reduced.
+    Doc doc = makeDoc(ZNRect{0, 0, pixels.fullWidth, pixels.fullHeight},
+                      pixels.cmyk ? kZNImageModelCMYK : kZNImageModelRGB, pixels.depth, pixels.planes, profile,
+                      metaData, url, &pixels);
     ZNColorProfileRelease(profile);
     if (!doc)
         return kNotSupported;
@@ -397,6 +350,33 @@ int buildRawDoc(ZNImageFormatRawDecodeResult &result, const Request &request, ZN
     return kOK;
 }
 
+// What the decoders are asked for a read: reads of previews or thumbnails
+// only are decoded no larger than they need (JPEG, WebP and HEIF reduce
+// while decoding).
+ZNDocDecodeRequest decodeRequest(const Request &request, ZNProgressRef progress)
+{
+    ZNDocDecodeRequest decoding;
+    decoding.headerOnly = !request.needsPixels();
+    decoding.threads = request.threads;
+    decoding.progress = progress;
+    if (request.full() || request.structureOnly())
+        return decoding;
+    int32_t width = 0, height = 0;
+    if (request.preview() && !request.metaDataOnly) {
+        if (request.previewWidth <= 0 || request.previewHeight <= 0)
+            return decoding;  // the preview at full size
+        width = request.previewWidth;
+        height = request.previewHeight;
+    }
+    if (request.thumbnail()) {
+        width = std::max(width, thumbnailWidth(request));
+        height = std::max(height, thumbnailHeight(request));
+    }
+    decoding.boxWidth = width;
+    decoding.boxHeight = height;
+    return decoding;
+}
+
 struct MetaReleaser {
     void operator()(ZNMetaData *m) const { ZNMetaDataRelease(m); }
 };
@@ -408,14 +388,13 @@ int readDoc(CFURLRef url, ZNProgressRef progress, const Request &request, ZNDocR
         *outDoc = nullptr;
     if (!url || !outDoc)
         return kNullArgument;
-    const QString path = pathOf(url);
+    const QString path = ZNDocPathOfURL(url);
     const QFileInfo info(path);
     if (path.isEmpty() || !info.exists() || info.isDir())
         return kFileNotFound;
     if (!info.isFile())
         return kNotSupported;
-    const ZNDocCancelCheck cancelled = [progress] { return progress && ZNProgressGetCancel(progress); };
-    if (cancelled())
+    if (progress && ZNProgressGetCancel(progress))
         return kCancelled;
 
     const FileInProgress reading(path);
@@ -441,7 +420,7 @@ int readDoc(CFURLRef url, ZNProgressRef progress, const Request &request, ZNDocR
     }
     if (!metaData)
         metaData.reset(ZNMetaDataCreate());
-    const bool headerOnly = !request.needsPixels();
+    const ZNDocDecodeRequest decoding = decodeRequest(request, progress);
 
     if (kind == ZNDocFileKind::Raw) {
         file.close();
@@ -460,11 +439,15 @@ int readDoc(CFURLRef url, ZNProgressRef progress, const Request &request, ZNDocR
             // The provider does not know this camera: the camera's own
             // preview still shows the photo.
         }
-        ZNDocPixels pixels = rawPreview(path, headerOnly, cancelled);
+        ZNDocPixels pixels = ZNDocDecodeRawPreview(path, decoding);
+        if (pixels.code == kCancelled)
+            return kCancelled;
         if (pixels.code != kOK) {
-            ZNLogUTF8("ZNImageFormatCreateDocFromFile: \"%s\" (%d): %s\n", path.toUtf8().constData(), pixels.code,
+            // Whatever kept the previews from showing, the raw has none to
+            // give.
+            ZNLogUTF8("ZNImageFormatCreateDocFromFile: \"%s\" (%d): %s\n", path.toUtf8().constData(), kNoUsablePreview,
                       pixels.reason.constData());
-            return pixels.code;
+            return kNoUsablePreview;
         }
         return buildDoc(pixels, request, metaData.get(), url, outDoc);
     }
@@ -472,13 +455,13 @@ int readDoc(CFURLRef url, ZNProgressRef progress, const Request &request, ZNDocR
     ZNDocPixels pixels;
     if (kind == ZNDocFileKind::Tiff) {
         file.close();
-        pixels = ZNDocDecodeTiffFile(path, headerOnly, cancelled);
+        pixels = ZNDocDecodeTiffFile(path, decoding);
     } else {
         file.seek(0);
         const QByteArray bytes = file.readAll();
         file.close();
         pixels = ZNDocDecodePixels(kind, reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()),
-                                   headerOnly, cancelled, request.threads);
+                                   decoding);
     }
     if (pixels.code != kOK) {
         if (pixels.code != kCancelled)
@@ -583,7 +566,7 @@ int ZNImageFormatTypeFromFile(CFURLRef fileURL, ZNImageFormatType *outType)
         *outType = kZNImageFormatTypeUnknown;
     if (!fileURL || !outType)
         return kNullArgument;
-    const QString path = pathOf(fileURL);
+    const QString path = ZNDocPathOfURL(fileURL);
     const QFileInfo info(path);
     QByteArray head;
     if (const int code = readHead(info, &head))
@@ -657,8 +640,9 @@ int ZNImageFormatCreateImageFromData2(CFDataRef data, ZNImageFormatType type, ZN
     const ZNDocFileKind kind = kindOfType(type);
     if (kind == ZNDocFileKind::Unknown)
         return kNotSupported;
-    ZNDocPixels pixels = ZNDocDecodePixels(kind, CFDataGetBytePtr(data), size_t(CFDataGetLength(data)), false, nullptr,
-                                           ZNImageFormatOptionsGetThreadCount(options));
+    ZNDocDecodeRequest decoding;
+    decoding.threads = ZNImageFormatOptionsGetThreadCount(options);
+    ZNDocPixels pixels = ZNDocDecodePixels(kind, CFDataGetBytePtr(data), size_t(CFDataGetLength(data)), decoding);
     if (pixels.code != kOK)
         return pixels.code;
     const QByteArray icc = pixels.icc;
@@ -698,7 +682,7 @@ int ZNImageFormatIsDNGRaw(CFURLRef fileURL, bool *outIsRaw)
         *outIsRaw = false;
     if (!fileURL || !outIsRaw)
         return kNullArgument;
-    const QString path = pathOf(fileURL);
+    const QString path = ZNDocPathOfURL(fileURL);
     const QFileInfo info(path);
     QByteArray head;
     if (const int code = readHead(info, &head))
@@ -758,14 +742,26 @@ int ZNImageFormatGetLensCorrectionData(CFURLRef fileURL, ZNImageFormatLensCorrec
     const auto provider = currentProvider();
     if (!provider || !provider->lensData)
         return kNotFound;
-    return provider->lensData(pathOf(fileURL), outData);
+    return provider->lensData(ZNDocPathOfURL(fileURL), outData);
 }
 
 void ZNImageFormatSetRawProvider(const ZNImageFormatRawProvider *provider)
 {
     auto copy = provider ? std::make_shared<const ZNImageFormatRawProvider>(*provider) : nullptr;
-    std::lock_guard<std::mutex> lock(gProviderMutex);
-    gProvider = std::move(copy);
+    {
+        std::lock_guard<std::mutex> lock(gProviderMutex);
+        gProvider = copy;
+    }
+    // The configuration set before the provider came is its too.
+    if (copy && copy->configure)
+        copy->configure(ZNImageFormatGetRawConfig());
+}
+
+void ZNImageFormatRawConfigChanged()
+{
+    const auto provider = currentProvider();
+    if (provider && provider->configure)
+        provider->configure(ZNImageFormatGetRawConfig());
 }
 
 QString ZNImageFormatRawProviderVersion()

@@ -37,6 +37,8 @@
 #include "platform/document/ZNImageFormatOptions.h"
 #include "platform/document/ZNImageFormatType.h"
 
+#include <QtCore/QHash>
+#include <QtCore/QSize>
 #include <QtCore/QString>
 
 #include <functional>
@@ -118,6 +120,20 @@ struct ZNImageFormatRawDecodeResult {
     ZNColorProfileRef profile = nullptr;
 };
 
+// The raw configuration the program set with the calls of
+// ZNImageFormat.h, in the terms a provider works with.
+struct ZNImageFormatRawConfig {
+    // The camera list, camera specs and ISO specs files; empty until set.
+    QString cameraList;
+    QString cameraSpecs;
+    QString isoSpecs;
+    bool matchReferenceDisabled = false;
+    // Camera name -> default crop size (the table's "x" and "y").
+    QHash<QString, QSize> defaultCropSizes;
+};
+// The configuration as it stands.
+ZNImageFormatRawConfig ZNImageFormatGetRawConfig();
+
 // Added for this program (the document library had no such hook): the raw
 // engine registers itself here so that full reads of raw files go to it.
 // Every member may be empty.
@@ -134,9 +150,16 @@ struct ZNImageFormatRawProvider {
         decode;
     std::function<QString()> version;
     std::function<int(const QString &path, ZNImageFormatLensCorrectionData *out)> lensData;
+    // Told the raw configuration when the provider is installed and again
+    // after every raw configuration call, on the thread that made it.
+    std::function<void(const ZNImageFormatRawConfig &config)> configure;
 };
 // Copies the provider; null removes it. Reads already under way keep the
 // provider they started with.
 void ZNImageFormatSetRawProvider(const ZNImageFormatRawProvider *provider);
-// The provider's version text; empty without one.
+// Tells the installed provider the raw configuration (the raw
+// configuration calls of ZNImageFormat.h call it after each change).
+void ZNImageFormatRawConfigChanged();
+// The provider's version text; empty without one (ZNImageFormatCreate-
+// ZNRawVersion then names the library's own).
 QString ZNImageFormatRawProviderVersion();

@@ -7,10 +7,12 @@
 // it was.
 
 #include "platform/document/ZNImageFormatWrite.h"
+#include "platform/document/ZNDocDecodePrivate.h"
 #include "platform/document/ZNMetaDataPrivate.h"
 
 #include "platform/core/ZNColorProfile.h"
 #include "platform/core/ZNProgress.h"
+#include "platform/core/ZNStream.h"
 #include "platform/corefoundation/CFData.h"
 #include "platform/corefoundation/CFURL.h"
 
@@ -33,6 +35,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+#include <limits>
 #include <vector>
 
 using namespace ZNMetaDataInternal;
@@ -66,7 +69,7 @@ struct Pixels {
     double densityX = 72, densityY = 72;
     int jpegQuality = kDefaultJpegQuality;
     int compressType = 0;
-    ZNProgressRef progress = nullptr;
+    ZNDocProgressStage *stage = nullptr;  // the rows written, and the caller's cancel
 
     ~Pixels() { ZNImageRelease(image); }
     int writtenPlanes() const { return colorPlanes + (alpha ? 1 : 0); }
@@ -80,7 +83,7 @@ struct Pixels {
             return ZNImageRead(image, rect, 0, -1, buffer.data(), 0);
         return ZNImageRead(image, rect, 0, colorPlanes - 1, buffer.data(), 0);
     }
-    bool cancelled(int32_t row) const { return progress && (row & 63) == 0 && ZNProgressGetCancel(progress); }
+    bool cancelled(int32_t row) const { return stage && stage->advance(row); }
 };
 
 // The errno of the first failed write, for the disk-full code.
@@ -373,7 +376,9 @@ Exiv2::URational rational(double value)
     return {uint32_t(value * 10000.0 + 0.5), 10000};
 }
 
-int writeMetadata(const QString &path, ZNMetaDataRef metaData, const Pixels &pixels)
+// Lays the document's metadata into the file just encoded, a file on disk
+// or one in memory (bytes, which then hold the result).
+int writeMetadata(const QString &path, QByteArray *bytes, ZNMetaDataRef metaData, const Pixels &pixels)
 {
     setUp();
     Snapshot values;
@@ -381,7 +386,9 @@ int writeMetadata(const QString &path, ZNMetaDataRef metaData, const Pixels &pix
         values = snapshot(metaData);
     errno = 0;
     try {
-        auto image = Exiv2::ImageFactory::open(nativePath(path));
+        auto image = bytes ? Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte *>(bytes->constData()),
+                                                       long(bytes->size()))
+                           : Exiv2::ImageFactory::open(nativePath(path));
         if (!image.get())
             return kCodecFailed;
         image->readMetadata();
@@ -392,6 +399,10 @@ int writeMetadata(const QString &path, ZNMetaDataRef metaData, const Pixels &pix
                 own.add(datum);
         }
         overlayExif(exif, own);
+        // A thumbnail set on the metadata travels in JPEG's Exif block; the
+        // other formats keep their own previews.
+        if (image->imageType() == Exiv2::ImageType::jpeg && !values.thumbnailJpeg.empty())
+            applyThumbnail(exif, values.thumbnailJpeg);
         // The document's resolution is the one the pixels are meant for.
         const uint16_t unit = pixels.densityUnit == kZNDocDensityUnitInch ? 2
                               : pixels.densityUnit == kZNDocDensityUnitCentimeter ? 3
@@ -412,6 +423,16 @@ int writeMetadata(const QString &path, ZNMetaDataRef metaData, const Pixels &pix
         image->setIptcData(iptc);
         image->setXmpData(xmp);
         image->writeMetadata();
+        if (bytes) {
+            Exiv2::BasicIo &io = image->io();
+            if (io.open() != 0)
+                return kCodecFailed;
+            const Exiv2::DataBuf written = io.read(long(io.size()));
+            io.close();
+            if (written.size_ != long(io.size()))
+                return kCodecFailed;
+            *bytes = QByteArray(reinterpret_cast<const char *>(written.pData_), qsizetype(written.size_));
+        }
     } catch (...) {
         const int error = errno;
         return error ? ZNImageFormatErrorFromErrno(error) : kCodecFailed;
@@ -501,22 +522,54 @@ int ZNImageFormatErrorFromErrno(int error)
     return (error == ENOSPC || error == EDQUOT) ? kDiskFull : 1001;
 }
 
+namespace {
+
+bool writesType(int fileType)
+{
+    return fileType == kZNImageFormatTypeJPEG || fileType == kZNImageFormatTypeTIFF || fileType == kZNImageFormatTypePNG;
+}
+
+// Encodes the pixels into the sink's file, flushed; the caller closes it.
+int encodeInto(int fileType, const Pixels &pixels, Sink &sink)
+{
+    int result;
+    if (fileType == kZNImageFormatTypeJPEG)
+        result = writeJpeg(pixels, sink);
+    else if (fileType == kZNImageFormatTypePNG)
+        result = writePng(pixels, sink);
+    else
+        result = writeTiff(pixels, sink);
+    if (result == 0 && (fflush(sink.file) != 0 || ferror(sink.file))) {
+        sink.noteError();
+        result = failureCode(sink, 1001);
+    }
+    return result;
+}
+
+// What both targets check and prepare before any byte is written.
+int begin(int fileType, ZNImageFormatOptionsRef options, ZNDocRef doc, ZNProgressRef progress, Pixels &pixels)
+{
+    if (!writesType(fileType))
+        return 1025;
+    if (progress && ZNProgressGetCancel(progress))
+        return kCancelled;
+    return preparePixels(doc, fileType, options, pixels);
+}
+
+const QString kWritingStage = QStringLiteral("Writing");
+
+} // namespace
+
 int ZNImageFormatSaveDoc(CFURLRef fileURL, int fileType, ZNImageFormatOptionsRef options, ZNDocRef doc,
                          ZNProgressRef progress)
 {
     if (!fileURL || !doc)
         return 1005;
-    const QString target = pathOf(fileURL);
+    const QString target = ZNDocPathOfURL(fileURL);
     if (target.isEmpty())
         return 1005;
-    if (fileType != kZNImageFormatTypeJPEG && fileType != kZNImageFormatTypeTIFF && fileType != kZNImageFormatTypePNG)
-        return 1025;
-    if (progress && ZNProgressGetCancel(progress))
-        return kCancelled;
-
     Pixels pixels;
-    pixels.progress = progress;
-    int result = preparePixels(doc, fileType, options, pixels);
+    int result = begin(fileType, options, doc, progress, pixels);
     if (result != 0)
         return result;
 
@@ -532,28 +585,67 @@ int ZNImageFormatSaveDoc(CFURLRef fileURL, int fileType, ZNImageFormatOptionsRef
         ::unlink(QFile::encodeName(temporary).constData());
         return ZNImageFormatErrorFromErrno(error);
     }
-
-    if (fileType == kZNImageFormatTypeJPEG)
-        result = writeJpeg(pixels, sink);
-    else if (fileType == kZNImageFormatTypePNG)
-        result = writePng(pixels, sink);
-    else
-        result = writeTiff(pixels, sink);
-    if (result == 0 && (fflush(sink.file) != 0 || ferror(sink.file))) {
-        sink.noteError();
-        result = failureCode(sink, 1001);
+    {
+        ZNDocProgressStage stage(progress, kWritingStage, pixels.bounds.height);
+        pixels.stage = &stage;
+        result = encodeInto(fileType, pixels, sink);
+        pixels.stage = nullptr;
     }
+    // A file system may report a failed write only when the file closes.
     if (fclose(sink.file) != 0 && result == 0)
         result = ZNImageFormatErrorFromErrno(errno);
-
     if (result == 0 && progress && ZNProgressGetCancel(progress))
         result = kCancelled;
     if (result == 0)
-        result = writeMetadata(temporary, ZNDocGetMetaData(doc), pixels);
+        result = writeMetadata(temporary, nullptr, ZNDocGetMetaData(doc), pixels);
     if (result == 0 && ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0)
         result = ZNImageFormatErrorFromErrno(errno);
     if (result != 0)
         ::unlink(QFile::encodeName(temporary).constData());
+    return result;
+}
+
+int ZNImageFormatSaveDocToStream(ZNStreamRef stream, int fileType, ZNImageFormatOptionsRef options, ZNDocRef doc,
+                                 ZNProgressRef progress)
+{
+    if (!stream || !doc)
+        return 1005;
+    Pixels pixels;
+    int result = begin(fileType, options, doc, progress, pixels);
+    if (result != 0)
+        return result;
+
+    // The file is made whole first (in an unnamed temporary file, which
+    // TIFF's writer may go back in) and then read into memory, where its
+    // metadata is laid in: the stream gets it only complete, or not at all.
+    Sink sink;
+    sink.file = std::tmpfile();
+    if (!sink.file)
+        return ZNImageFormatErrorFromErrno(errno);
+    {
+        ZNDocProgressStage stage(progress, kWritingStage, pixels.bounds.height);
+        pixels.stage = &stage;
+        result = encodeInto(fileType, pixels, sink);
+        pixels.stage = nullptr;
+    }
+    QByteArray bytes;
+    if (result == 0) {
+        const off_t length = fseeko(sink.file, 0, SEEK_END) == 0 ? ftello(sink.file) : off_t(-1);
+        if (length < 0 || length > off_t(std::numeric_limits<qsizetype>::max()) || fseeko(sink.file, 0, SEEK_SET) != 0) {
+            result = kCodecFailed;
+        } else {
+            bytes.resize(qsizetype(length));
+            if (fread(bytes.data(), 1, size_t(length), sink.file) != size_t(length))
+                result = kCodecFailed;
+        }
+    }
+    fclose(sink.file);
+    if (result == 0 && progress && ZNProgressGetCancel(progress))
+        result = kCancelled;
+    if (result == 0)
+        result = writeMetadata(QString(), &bytes, ZNDocGetMetaData(doc), pixels);
+    if (result == 0)
+        result = ZNStreamWrite(stream, bytes.constData(), uint64_t(bytes.size()));
     return result;
 }
 

@@ -15,6 +15,7 @@
 
 #include "platform/core/ZNImage.h"
 #include "platform/core/ZNProgressRef.h"
+#include "platform/core/ZNStream.h"
 #include "platform/corefoundation/CFBase.h"
 #include "platform/document/ZNDoc.h"
 #include "platform/document/ZNImageFormatOptions.h"
@@ -37,9 +38,19 @@ enum ZNImageFormatCompressType : int {
 // the packet of kind 4 laid under the object's own values).
 // The file appears only complete: it is written beside the target and
 // renamed at the end; a failure leaves nothing behind. options and
-// progress may be null.
+// progress may be null; the progress hears a stage "Writing" counting the
+// rows written (the caller's own stage is back when the write ends), and
+// its cancel stops the write with 1007.
 int ZNImageFormatSaveDoc(CFURLRef fileURL, int fileType, ZNImageFormatOptionsRef options, ZNDocRef doc,
                          ZNProgressRef progress);
+
+// The same file written to a stream (a memory stream for uploads and
+// proxies) instead of a file: the stream receives the whole file at its
+// position, or nothing when the write fails. Types this library does not
+// write give 1025. The progress hears a stage "Writing" with the rows
+// written; the caller's own stage is back when the write ends.
+int ZNImageFormatSaveDocToStream(ZNStreamRef stream, int fileType, ZNImageFormatOptionsRef options, ZNDocRef doc,
+                                 ZNProgressRef progress);
 
 // A new image that fits into width x height keeping the image's aspect
 // (each side at least one pixel); null for a null image or an empty box.

@@ -8,6 +8,7 @@
 #include "platform/corefoundation/CFQtBridge.h"
 #include "platform/corefoundation/CFString.h"
 #include "platform/corefoundation/CFURL.h"
+#include "platform/document/ZNDocDecodePrivate.h"
 #include "platform/document/ZNDocImageReader.h"
 
 #include <QtCore/QFile>
@@ -15,8 +16,13 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
 
+#include <libheif/heif.h>
+
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
 
 using namespace ZNMetaDataInternal;
 
@@ -40,17 +46,6 @@ void setUp()
     });
 }
 
-QString pathOf(CFURLRef url)
-{
-    if (!url)
-        return QString();
-    CFStringRef path = CFURLCopyFileSystemPath(url, kCFURLPOSIXPathStyle);
-    const QString result = ZNCFStringToQString(path);
-    if (path)
-        CFRelease(path);
-    return result;
-}
-
 std::string nativePath(const QString &path)
 {
     return std::string(QFile::encodeName(path).constData());
@@ -66,6 +61,12 @@ QString trimmed(const std::string &text)
 CFStringRef createString(const QString &text)
 {
     return ZNCFStringCreateFromQString(text);
+}
+
+std::unique_lock<std::mutex> lockPrinting()
+{
+    static std::mutex mutex;
+    return std::unique_lock<std::mutex>(mutex);
 }
 
 // The property a key belongs to: "Xmp.dc.subject" for "Xmp.dc.subject" and
@@ -174,6 +175,7 @@ Snapshot snapshot(ZNMetaDataRef metaData)
     const auto raw = metaData->rawXmp.find(kZNMetaDataRawXMPForFile);
     if (raw != metaData->rawXmp.end())
         copy.rawForFile = bytesOf(raw->second);
+    copy.thumbnailJpeg = metaData->thumbnailJpeg;
     return copy;
 }
 
@@ -219,6 +221,7 @@ ZNMetaDataRef ZNMetaDataCreateCopy(ZNMetaDataRef metaData)
     copy->height = metaData->height;
     copy->sidecarRead = metaData->sidecarRead;
     copy->replacedHierarchy = metaData->replacedHierarchy;
+    copy->thumbnailJpeg = metaData->thumbnailJpeg;
     for (const auto &entry : metaData->rawXmp) {
         CFRetain(entry.second);
         copy->rawXmp[entry.first] = entry.second;
@@ -237,6 +240,7 @@ int ZNMetaDataMerge(ZNMetaDataRef target, ZNMetaDataRef source)
     Exiv2::XmpData xmp;
     int width = 0, height = 0;
     std::map<int32_t, CFDataRef> raw;
+    std::string thumbnail;
     {
         std::lock_guard<std::mutex> lock(source->mutex);
         exif = source->exif;
@@ -244,6 +248,7 @@ int ZNMetaDataMerge(ZNMetaDataRef target, ZNMetaDataRef source)
         xmp = source->xmp;
         width = source->width;
         height = source->height;
+        thumbnail = source->thumbnailJpeg;
         for (const auto &entry : source->rawXmp) {
             CFRetain(entry.second);
             raw[entry.first] = entry.second;
@@ -257,6 +262,8 @@ int ZNMetaDataMerge(ZNMetaDataRef target, ZNMetaDataRef source)
         target->width = width;
         target->height = height;
     }
+    if (!thumbnail.empty())
+        target->thumbnailJpeg = std::move(thumbnail);
     for (const auto &entry : raw) {
         CFDataRef &slot = target->rawXmp[entry.first];
         if (slot)
@@ -279,8 +286,135 @@ bool isKnownPhotoSuffix(const QString &suffix)
         QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("jpe"), QStringLiteral("jfif"),
         QStringLiteral("png"), QStringLiteral("tif"), QStringLiteral("tiff"), QStringLiteral("dng"),
         QStringLiteral("heic"), QStringLiteral("heif"), QStringLiteral("avif"), QStringLiteral("webp"),
-        QStringLiteral("psd"), QStringLiteral("xmp")};
+        QStringLiteral("psd"), QStringLiteral("xmp"), QStringLiteral("gif"), QStringLiteral("bmp")};
     return known.contains(suffix.toLower()) || ZNDocIsRawExtension(suffix);
+}
+
+} // namespace
+
+// HEIF containers (HEIC, AVIF): libheif finds the primary image's Exif and
+// XMP blocks, the same parsers as for the other kinds read them.
+namespace {
+
+struct HeifContextFree {
+    void operator()(heif_context *context) const { heif_context_free(context); }
+};
+struct HeifHandleRelease {
+    void operator()(heif_image_handle *handle) const { heif_image_handle_release(handle); }
+};
+
+std::vector<heif_item_id> heifBlocks(heif_image_handle *handle, const char *type)
+{
+    const int count = heif_image_handle_get_number_of_metadata_blocks(handle, type);
+    std::vector<heif_item_id> ids(size_t(std::max(count, 0)));
+    if (count > 0)
+        ids.resize(size_t(heif_image_handle_get_list_of_metadata_block_IDs(handle, type, ids.data(), count)));
+    return ids;
+}
+
+bool heifBlock(heif_image_handle *handle, heif_item_id id, std::string &out)
+{
+    const size_t size = heif_image_handle_get_metadata_size(handle, id);
+    out.assign(size, '\0');
+    return size > 0 && heif_image_handle_get_metadata(handle, id, out.data()).code == heif_error_Ok;
+}
+
+// An Exif block starts with the offset (4 bytes, big-endian) from its fifth
+// byte to the TIFF header; writers put "Exif\0\0" in between, or not.
+void decodeHeifExif(const std::string &block, Exiv2::ExifData &out)
+{
+    if (block.size() < 4)
+        return;
+    const auto *bytes = reinterpret_cast<const uint8_t *>(block.data());
+    const uint64_t skip = (uint64_t(bytes[0]) << 24 | uint64_t(bytes[1]) << 16 | uint64_t(bytes[2]) << 8 | bytes[3]);
+    size_t start = 4 + size_t(std::min<uint64_t>(skip, block.size()));
+    if (start >= block.size())
+        return;
+    if (block.compare(start, 6, std::string("Exif\0\0", 6)) == 0)
+        start += 6;
+    try {
+        Exiv2::ExifData exif;
+        if (Exiv2::ExifParser::decode(exif, bytes + start, long(block.size() - start)) != Exiv2::invalidByteOrder)
+            out = exif;
+    } catch (...) {
+        // A damaged Exif block leaves the picture readable: no values.
+    }
+}
+
+int readHeif(const QString &path, ZNMetaData &out)
+{
+    static std::once_flag once;
+    std::call_once(once, [] { heif_init(nullptr); });
+    std::unique_ptr<heif_context, HeifContextFree> context(heif_context_alloc());
+    if (!context || heif_context_read_from_file(context.get(), nativePath(path).c_str(), nullptr).code != heif_error_Ok)
+        return kCorrupt;
+    heif_image_handle *primary = nullptr;
+    if (heif_context_get_primary_image_handle(context.get(), &primary).code != heif_error_Ok || !primary)
+        return kCorrupt;
+    std::unique_ptr<heif_image_handle, HeifHandleRelease> handle(primary);
+
+    std::string block;
+    for (heif_item_id id : heifBlocks(primary, "Exif")) {
+        if (heifBlock(primary, id, block)) {
+            decodeHeifExif(block, out.exif);
+            break;
+        }
+    }
+    // libheif gives the size as seen, after the container's rotation and
+    // crop. As for a JPEG, the size recorded is the one that the EXIF
+    // orientation turns into the seen one.
+    int width = std::max(heif_image_handle_get_width(primary), 0);
+    int height = std::max(heif_image_handle_get_height(primary), 0);
+    const auto orientation = out.exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
+    if (orientation != out.exif.end() && orientation->count() > 0 && orientation->toLong() >= 5 &&
+        orientation->toLong() <= 8)
+        std::swap(width, height);
+    out.width = width;
+    out.height = height;
+    for (heif_item_id id : heifBlocks(primary, "mime")) {
+        const char *contentType = heif_image_handle_get_metadata_content_type(primary, id);
+        if (!contentType || std::strcmp(contentType, "application/rdf+xml") != 0 || !heifBlock(primary, id, block))
+            continue;
+        // Packets are often padded with NULs.
+        block.resize(std::strlen(block.c_str()));
+        if (decodeXmp(block, out.xmp)) {
+            out.rawXmp[kZNMetaDataRawXMPSource] = createData(block);
+            break;
+        }
+    }
+    return 0;
+}
+
+bool isHeif(const QFileInfo &info)
+{
+    QFile file(info.filePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    return ZNDocDetectFileKind(file.read(256), info.suffix()) == ZNDocFileKind::Heif;
+}
+
+int readWithExiv2(const QString &path, const QFileInfo &info, ZNMetaData &out)
+{
+    try {
+        auto image = Exiv2::ImageFactory::open(nativePath(path));
+        if (!image.get())
+            return kCorrupt;
+        image->readMetadata();
+        out.exif = image->exifData();
+        out.iptc = image->iptcData();
+        out.xmp = image->xmpData();
+        out.width = int(image->pixelWidth());
+        out.height = int(image->pixelHeight());
+        if (!image->xmpPacket().empty())
+            out.rawXmp[kZNMetaDataRawXMPSource] = createData(image->xmpPacket());
+    } catch (const Exiv2::AnyError &error) {
+        if (error.code() == Exiv2::kerFileContainsUnknownImageType && !isKnownPhotoSuffix(info.suffix()))
+            return kUnsupported;
+        return kCorrupt;
+    } catch (...) {
+        return kCorrupt;
+    }
+    return 0;
 }
 
 } // namespace
@@ -291,34 +425,16 @@ int ZNMetaDataCreateFromFile(CFURLRef fileURL, ZNMetaDataRef *out)
         *out = nullptr;
     if (!fileURL || !out)
         return kNullHandle;
-    const QString path = pathOf(fileURL);
+    const QString path = ZNDocPathOfURL(fileURL);
     const QFileInfo info(path);
     if (path.isEmpty() || !info.isFile())
         return kMissing;
     setUp();
     ZNMetaDataRef metaData = ZNMetaDataCreate();
-    try {
-        auto image = Exiv2::ImageFactory::open(nativePath(path));
-        if (!image.get()) {
-            ZNMetaDataRelease(metaData);
-            return kCorrupt;
-        }
-        image->readMetadata();
-        metaData->exif = image->exifData();
-        metaData->iptc = image->iptcData();
-        metaData->xmp = image->xmpData();
-        metaData->width = int(image->pixelWidth());
-        metaData->height = int(image->pixelHeight());
-        if (!image->xmpPacket().empty())
-            metaData->rawXmp[kZNMetaDataRawXMPSource] = createData(image->xmpPacket());
-    } catch (const Exiv2::AnyError &error) {
+    const int result = isHeif(info) ? readHeif(path, *metaData) : readWithExiv2(path, info, *metaData);
+    if (result != 0) {
         ZNMetaDataRelease(metaData);
-        if (error.code() == Exiv2::kerFileContainsUnknownImageType && !isKnownPhotoSuffix(info.suffix()))
-            return kUnsupported;
-        return kCorrupt;
-    } catch (...) {
-        ZNMetaDataRelease(metaData);
-        return kCorrupt;
+        return result;
     }
     *out = metaData;
     return 0;

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 
+struct ZNImage;
 struct ZNMetaData;
 typedef ZNMetaData *ZNMetaDataRef;
 
@@ -94,7 +95,9 @@ void ZNMetaDataRelease(ZNMetaDataRef metaData);
 ZNMetaDataRef ZNMetaDataCreateCopy(ZNMetaDataRef metaData);
 
 // Reads the metadata of a photo file (JPEG, TIFF, PNG, WebP, HEIF, camera
-// raws). *out gets a new object on success and null otherwise.
+// raws). *out gets a new object on success and null otherwise. A HEIF
+// file's size is the one its EXIF orientation turns into the picture as
+// seen (the container's own rotation and crop applied).
 int ZNMetaDataCreateFromFile(CFURLRef fileURL, ZNMetaDataRef *out);
 
 // Lays source's values over target's (a value source lacks is kept). Raw
@@ -109,7 +112,9 @@ CFStringRef ZNMetaDataGetLensModelCopy(ZNMetaDataRef metaData);
 void ZNMetaDataSetMake(ZNMetaDataRef metaData, CFStringRef make);
 void ZNMetaDataSetModel(ZNMetaDataRef metaData, CFStringRef model);
 
-// False when the object has none of the exposure values.
+// False when the object has none of the exposure values. EXIF values come
+// first; an object without them (one a sidecar was read into) gives those of
+// its XMP.
 bool ZNMetaDataGetExposure(ZNMetaDataRef metaData, ZNMetaDataExposure *out);
 
 // The capture time (the original's, else the digitised one, else the
@@ -121,7 +126,8 @@ bool ZNMetaDataGetDateTimeOffset(ZNMetaDataRef metaData, int32_t *outSeconds);
 void ZNMetaDataSetDateTime(ZNMetaDataRef metaData, const ZNMetaDataDateTime &dateTime, bool hasOffset,
                            int32_t offsetSeconds);
 
-// Position in degrees (south and west negative); false without one.
+// Position in degrees (south and west negative), from EXIF or else from
+// XMP; false without one.
 // altitude (metres, may be null) is NaN when not recorded.
 bool ZNMetaDataGetGPS(ZNMetaDataRef metaData, double *latitude, double *longitude, double *altitude);
 // The position as text; format 0: "48.858222, 2.294500". Null without one.
@@ -205,6 +211,36 @@ CFDataRef ZNMetaDataGetXMPForSave(ZNMetaDataRef metaData);
 // Lays the object's values over the properties of xmp; *outMerged gets the
 // merged packet (a new reference). 1003 when xmp is not XMP.
 int ZNMetaDataMergeXMP(ZNMetaDataRef metaData, CFDataRef xmp, CFDataRef *outMerged);
+
+// ---- Values handed over as dictionaries --------------------------------------
+
+// Kinds of dictionaries ZNMetaDataLoadCFDictionary takes. Each holds the
+// properties of one XMP namespace under their names in it: strings,
+// numbers, booleans and dates as values, arrays as lists (of the kind the
+// property is known to be; unordered otherwise), dictionaries as
+// structures ({"Rating": 4, "Label": "Red"}, {"City": "Paris"},
+// {"hierarchicalSubject": ["Places|France"]}).
+enum : int32_t {
+    kZNMetaDataDictionaryExif = 2,        // exif: camera values
+    kZNMetaDataDictionaryIptc = 5,        // Iptc4xmpCore: the IPTC core
+    kZNMetaDataDictionaryXmp = 7,         // xmp: rating, label, dates
+    kZNMetaDataDictionaryPhotoshop = 8,   // photoshop: place, credit, headline
+    kZNMetaDataDictionaryLightroom = 10,  // lr: keyword hierarchy
+};
+// Lays the dictionary's properties over the object's XMP values (each
+// property replaces the one of the same name). Names that are not XML names
+// and values without a text form (data) are skipped. 1005 for a null
+// handle or a value that is no dictionary, 1025 for another kind.
+int ZNMetaDataLoadCFDictionary(ZNMetaDataRef metaData, CFDictionaryRef dictionary, int32_t kind);
+
+// ---- Thumbnail --------------------------------------------------------------------
+
+// The thumbnail that files written with these values carry as their EXIF
+// thumbnail (a JPEG of at most 160 pixels a side; a larger image is scaled
+// down with its aspect kept). An 8- or 16-bit grey or RGB image; its
+// transparency is dropped. A null image removes it. 1025 for another kind
+// of image. Copies and merges carry it along.
+int ZNMetaDataSetThumbnail(ZNMetaDataRef metaData, ZNImage *thumbnail);
 
 // ---- Orientation arithmetic ---------------------------------------------------
 

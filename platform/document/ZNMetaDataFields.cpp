@@ -231,6 +231,7 @@ CFStringRef ZNMetaDataGetLensModelCopy(ZNMetaDataRef metaData)
     try {
         const auto it = Exiv2::lensName(metaData->exif);
         if (it != metaData->exif.end()) {
+            const auto printing = lockPrinting();
             const QString name = trimmed(it->print(&metaData->exif));
             bool isNumber = false;
             name.toDouble(&isNumber);   // unknown lens ids print as a bare number
@@ -266,13 +267,10 @@ void ZNMetaDataSetModel(ZNMetaDataRef metaData, CFStringRef model)
     setXmpText(metaData->xmp, "Xmp.tiff.Model", text);
 }
 
-bool ZNMetaDataGetExposure(ZNMetaDataRef metaData, ZNMetaDataExposure *out)
+namespace {
+
+bool readExposure(const Exiv2::ExifData &data, ZNMetaDataExposure *out)
 {
-    if (!metaData || !out)
-        return false;
-    *out = ZNMetaDataExposure();
-    std::lock_guard<std::mutex> lock(metaData->mutex);
-    const Exiv2::ExifData &data = metaData->exif;
     bool any = false;
     try {
         if (const Exiv2::Exifdatum *d = exif(data, "Exif.Photo.ExposureTime")) {
@@ -307,6 +305,35 @@ bool ZNMetaDataGetExposure(ZNMetaDataRef metaData, ZNMetaDataExposure *out)
         any = true;
     }
     return any;
+}
+
+} // namespace
+
+namespace ZNMetaDataInternal {
+
+Exiv2::ExifData exifFromXmp(const Exiv2::XmpData &xmp)
+{
+    Exiv2::ExifData converted;
+    try {
+        Exiv2::copyXmpToExif(xmp, converted);
+    } catch (...) {
+        converted.clear();
+    }
+    return converted;
+}
+
+} // namespace ZNMetaDataInternal
+
+bool ZNMetaDataGetExposure(ZNMetaDataRef metaData, ZNMetaDataExposure *out)
+{
+    if (!metaData || !out)
+        return false;
+    *out = ZNMetaDataExposure();
+    std::lock_guard<std::mutex> lock(metaData->mutex);
+    if (readExposure(metaData->exif, out))
+        return true;
+    *out = ZNMetaDataExposure();
+    return !metaData->xmp.empty() && readExposure(exifFromXmp(metaData->xmp), out);
 }
 
 // ---------------------------------------------------------------------------
@@ -370,6 +397,8 @@ bool readCapture(const ZNMetaData &m, Capture &out)
     };
     static const Source sources[] = {
         {"Exif.Photo.DateTimeOriginal", "Exif.Photo.SubSecTimeOriginal", "Exif.Photo.OffsetTimeOriginal"},
+        // Some TIFF-based raws record it in their first directory.
+        {"Exif.Image.DateTimeOriginal", "Exif.Photo.SubSecTimeOriginal", "Exif.Photo.OffsetTimeOriginal"},
         {"Exif.Photo.DateTimeDigitized", "Exif.Photo.SubSecTimeDigitized", "Exif.Photo.OffsetTimeDigitized"},
         {"Exif.Image.DateTime", "Exif.Photo.SubSecTime", "Exif.Photo.OffsetTime"},
     };
@@ -482,7 +511,9 @@ bool ZNMetaDataGetGPS(ZNMetaDataRef metaData, double *latitude, double *longitud
     if (!metaData)
         return false;
     std::lock_guard<std::mutex> lock(metaData->mutex);
-    const Exiv2::ExifData &data = metaData->exif;
+    const bool hasOwn = exif(metaData->exif, "Exif.GPSInfo.GPSLatitude") != nullptr;
+    const Exiv2::ExifData converted = hasOwn ? Exiv2::ExifData() : exifFromXmp(metaData->xmp);
+    const Exiv2::ExifData &data = hasOwn ? metaData->exif : converted;
     const double lat = gpsDegrees(exif(data, "Exif.GPSInfo.GPSLatitude"), exif(data, "Exif.GPSInfo.GPSLatitudeRef"), 'S');
     const double lon =
         gpsDegrees(exif(data, "Exif.GPSInfo.GPSLongitude"), exif(data, "Exif.GPSInfo.GPSLongitudeRef"), 'W');
@@ -862,6 +893,7 @@ bool ZNMetaDataGetStringValue(ZNMetaDataRef metaData, const char *key, int32_t f
     QString value;
     bool found = false;
     std::lock_guard<std::mutex> lock(metaData->mutex);
+    const auto printing = lockPrinting();
     try {
         if (name.rfind("Exif.", 0) == 0) {
             if (const Exiv2::Exifdatum *d = exif(metaData->exif, key)) {
@@ -898,6 +930,7 @@ CFStringRef ZNMetaDataShowCopy(ZNMetaDataRef metaData, int32_t form)
         out += QString::fromStdString(key) + QStringLiteral(": ") + trimmed(value) + QLatin1Char('\n');
     };
     std::lock_guard<std::mutex> lock(metaData->mutex);
+    const auto printing = lockPrinting();
     for (const Exiv2::Exifdatum &d : metaData->exif) {
         // Maker notes and binary blobs print as long byte lists.
         if (d.typeId() == Exiv2::undefined && d.size() > 64)

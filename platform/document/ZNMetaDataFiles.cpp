@@ -9,11 +9,16 @@
 #include "platform/corefoundation/CFQtBridge.h"
 #include "platform/corefoundation/CFString.h"
 #include "platform/corefoundation/CFURL.h"
+#include "platform/core/ZNImage.h"
+#include "platform/document/ZNDocImageReader.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QSaveFile>
+#include <QtGui/QImage>
+
+#include <cstring>
 
 using namespace ZNMetaDataInternal;
 
@@ -68,7 +73,7 @@ int replaceFile(const QString &path, const QByteArray &bytes)
 
 CFURLRef ZNMetaDataCreateSidecarURLForImage(CFURLRef imageURL)
 {
-    const QString path = pathOf(imageURL);
+    const QString path = ZNDocPathOfURL(imageURL);
     if (path.isEmpty())
         return nullptr;
     CFStringRef sidecar = createString(sidecarPathFor(path));
@@ -85,7 +90,7 @@ int ZNMetaDataWriteXMPSidecar2(ZNMetaDataRef metaData, CFURLRef sidecarURL, CFSt
         *outWritten = false;
     if (!metaData || !sidecarURL)
         return kNullHandle;
-    const QString path = pathOf(sidecarURL);
+    const QString path = ZNDocPathOfURL(sidecarURL);
     if (path.isEmpty())
         return kNullHandle;
     if (!QFileInfo(QFileInfo(path).path()).isDir())
@@ -139,7 +144,7 @@ int ZNMetaDataReadXMPSidecar(ZNMetaDataRef metaData, CFURLRef sidecarURL)
     if (!metaData || !sidecarURL)
         return kNullHandle;
     QByteArray bytes;
-    const int result = readWholeFile(pathOf(sidecarURL), bytes);
+    const int result = readWholeFile(ZNDocPathOfURL(sidecarURL), bytes);
     if (result != 0)
         return result;
     Exiv2::XmpData sidecar;
@@ -162,7 +167,7 @@ int ZNMetaDataReadXMPSidecarForImage(ZNMetaDataRef metaData, CFURLRef imageURL, 
         *outFound = false;
     if (!metaData || !imageURL)
         return kNullHandle;
-    const QString sidecar = existingSidecarFor(pathOf(imageURL));
+    const QString sidecar = existingSidecarFor(ZNDocPathOfURL(imageURL));
     if (sidecar.isEmpty())
         return 0;
     CFStringRef text = createString(sidecar);
@@ -179,7 +184,7 @@ int ZNMetaDataRemoveXMPSidecarForImage(CFURLRef imageURL)
 {
     if (!imageURL)
         return kNullHandle;
-    const QString sidecar = existingSidecarFor(pathOf(imageURL));
+    const QString sidecar = existingSidecarFor(ZNDocPathOfURL(imageURL));
     if (sidecar.isEmpty())
         return 0;
     return QFile::remove(sidecar) ? 0 : kUnwritable;
@@ -269,9 +274,10 @@ int ZNMetaDataWriteJpeg(CFURLRef fileURL, ZNMetaDataRef metaData, uint32_t optio
     if (!fileURL || !metaData)
         return kNullHandle;
     const Snapshot values = snapshot(metaData);
-    return rewriteMetadata(pathOf(fileURL), Exiv2::ImageType::jpeg, [&values](Exiv2::Image &image) {
+    return rewriteMetadata(ZNDocPathOfURL(fileURL), Exiv2::ImageType::jpeg, [&values](Exiv2::Image &image) {
         Exiv2::ExifData exif = image.exifData();
         overlayExif(exif, values.exif);
+        applyThumbnail(exif, values.thumbnailJpeg);
         Exiv2::IptcData iptc = image.iptcData();
         overlayIptc(iptc, values.iptc);
         Exiv2::XmpData xmp = image.xmpData();
@@ -295,9 +301,84 @@ int ZNMetaDataMergeDng(CFURLRef fileURL, CFDataRef xmp)
     if (!decodeXmp(bytesOf(xmp), packet))
         return kCorrupt;
     // A DNG is TIFF-structured; exiv2 opens it as a TIFF.
-    return rewriteMetadata(pathOf(fileURL), Exiv2::ImageType::tiff, [&packet](Exiv2::Image &image) {
+    return rewriteMetadata(ZNDocPathOfURL(fileURL), Exiv2::ImageType::tiff, [&packet](Exiv2::Image &image) {
         Exiv2::XmpData merged = image.xmpData();
         overlayXmp(merged, packet);
         image.setXmpData(merged);
     });
+}
+
+// ---------------------------------------------------------------------------
+// Thumbnails of written files
+
+namespace {
+
+// EXIF thumbnails are conventionally 160 by 120; the whole EXIF block must
+// stay within one 64 KB JPEG segment.
+constexpr int kThumbnailSide = 160;
+constexpr int kThumbnailQuality = 85;
+
+// The picture of an 8- or 16-bit grey or RGB image (its transparency
+// dropped), as Qt holds it; null for other images.
+QImage qImageOf(ZNImageRef image)
+{
+    const int model = ZNImageGetColorSpaceType(image);
+    if (model != kZNImageModelGray && model != kZNImageModelRGB)
+        return QImage();
+    ZNImageRef eightBit = nullptr;
+    if (ZNImageCreateNormalizedCopy(image, 8, 0, &eightBit) != 0 || !eightBit)
+        return QImage();
+    const int width = ZNImageGetWidth(eightBit), height = ZNImageGetHeight(eightBit);
+    const int planes = ZNImageGetNumPlanes(eightBit);
+    QImage picture;
+    if (width > 0 && height > 0 && (planes == 1 || planes == 3)) {
+        picture = QImage(width, height, planes == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
+        const ZNRect bounds = ZNImageGetBounds(eightBit);
+        ZNImageAccess access(eightBit);
+        for (int y = 0; y < height && !picture.isNull(); ++y) {
+            const uint8_t *row = access.ReadRow(bounds.y + y, bounds.x, width);
+            if (!row)
+                picture = QImage();
+            else
+                std::memcpy(picture.scanLine(y), row, size_t(width) * size_t(planes));
+        }
+    }
+    ZNImageRelease(eightBit);
+    return picture;
+}
+
+} // namespace
+
+namespace ZNMetaDataInternal {
+
+void applyThumbnail(Exiv2::ExifData &exif, const std::string &jpeg)
+{
+    if (jpeg.empty())
+        return;
+    Exiv2::ExifThumb thumb(exif);
+    thumb.erase();
+    thumb.setJpegThumbnail(reinterpret_cast<const Exiv2::byte *>(jpeg.data()), long(jpeg.size()));
+}
+
+} // namespace ZNMetaDataInternal
+
+int ZNMetaDataSetThumbnail(ZNMetaDataRef metaData, ZNImageRef thumbnail)
+{
+    if (!metaData)
+        return kNullHandle;
+    std::string jpeg;
+    if (thumbnail) {
+        QImage picture = qImageOf(thumbnail);
+        if (picture.isNull())
+            return kUnsupported;
+        if (picture.width() > kThumbnailSide || picture.height() > kThumbnailSide)
+            picture = picture.scaled(kThumbnailSide, kThumbnailSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QByteArray bytes;
+        if (ZNDocEncodeJPEG(picture, kThumbnailQuality, bytes) != 0)
+            return kCorrupt;
+        jpeg = bytes.toStdString();
+    }
+    std::lock_guard<std::mutex> lock(metaData->mutex);
+    metaData->thumbnailJpeg = std::move(jpeg);
+    return 0;
 }

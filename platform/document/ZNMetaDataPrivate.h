@@ -4,6 +4,7 @@
 
 #include "platform/document/ZNMetaData.h"
 #include "platform/core/CBaseCore.h"
+#include "platform/document/ZNDocURLPath.h"
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -27,6 +28,10 @@ struct ZNMetaData : CBaseCore {
     int width = 0;      // pixel size of the file read, 0 when unknown
     int height = 0;
     std::map<int32_t, CFDataRef> rawXmp;   // one reference each
+    // A JPEG that written files carry as their EXIF thumbnail (set with
+    // ZNMetaDataSetThumbnail); empty when none was set. Kept apart from the
+    // EXIF values, whose thumbnail tags describe the file they were read from.
+    std::string thumbnailJpeg;
 
     // Set by reading a sidecar over the values: the keyword hierarchy the
     // values had before, for ZNMetaDataReconcile.
@@ -50,13 +55,22 @@ struct Snapshot {
     Exiv2::IptcData iptc;
     Exiv2::XmpData xmp;
     std::string rawForFile;   // the kind 4 packet, empty when none
+    std::string thumbnailJpeg;
 };
 
 // exiv2 set up for the process, and our own XMP namespace registered.
 void setUp();
 extern const char *const kNamespacePrefix;
 
-QString pathOf(CFURLRef url);
+// Held while exiv2 prints values as text. Printing maker-note values (lens
+// names and the like) looks them up in exiv2's configuration file, whose
+// path comes from getpwuid(): process-wide state that is not reentrant.
+std::unique_lock<std::mutex> lockPrinting();
+
+// Puts the thumbnail (a JPEG; empty: nothing) into EXIF values as their
+// thumbnail, replacing the one they had.
+void applyThumbnail(Exiv2::ExifData &exif, const std::string &jpeg);
+
 std::string nativePath(const QString &path);
 QString trimmed(const std::string &text);
 CFStringRef createString(const QString &text);
@@ -81,6 +95,9 @@ QStringList hierarchicalKeywords(const ZNMetaData &metaData);
 void writeKeywords(ZNMetaData &metaData, const QStringList &words);
 // An orientation read from XMP is also the EXIF one.
 void syncOrientationFromXmp(ZNMetaData &metaData);
+// The camera values of an XMP packet's exif and tiff namespaces in EXIF
+// form: where values read from a sidecar alone are found.
+Exiv2::ExifData exifFromXmp(const Exiv2::XmpData &xmp);
 
 std::string bytesOf(CFDataRef data);
 CFDataRef createData(const std::string &bytes);

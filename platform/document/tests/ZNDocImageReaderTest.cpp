@@ -1,6 +1,7 @@
 #include "platform/document/ZNDocImageReader.h"
 
 #include "platform/core/ZNLog.h"
+#include "platform/document/tests/DocTestFiles.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -138,12 +139,6 @@ bool writeTiff(const QString &path, const QImage &image, int orientation = 0)
     return ok;
 }
 
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 bool writeWebp(const QString &path, const QImage &image, int = 0)
 {
     const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
@@ -189,12 +184,6 @@ bool writeHeif(const QString &path, const QImage &image, int = 0)
 }
 
 using Writer = std::function<bool(const QString &, const QImage &, int)>;
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 bool colourNear(const QColor &actual, const QColor &expected, int tolerance = 40)
 {
@@ -514,14 +503,15 @@ TEST_F(ZNDocImageReader, EveryTestRawGivesAPreviewOrACode)
 
 // A TIFF whose first image is red and whose embedded JPEG preview is green:
 // under a raw name the preview is the picture, under a TIFF name the image.
+// (Previews below 64 pixels are stand-ins that show nothing.)
 TEST_F(ZNDocImageReader, RawNamePrefersTheEmbeddedPreviewOfATiff)
 {
     const QString tiff = file(QStringLiteral("scan.tif"));
     {
-        QImage red(64, 32, QImage::Format_RGB32);
+        QImage red(128, 64, QImage::Format_RGB32);
         red.fill(kRed);
         ASSERT_TRUE(writeTiff(tiff, red, 0));
-        QImage green(32, 16, QImage::Format_RGB32);
+        QImage green(96, 48, QImage::Format_RGB32);
         green.fill(kGreen);
         const QString jpeg = file(QStringLiteral("preview.jpg"));
         ASSERT_TRUE(writeJpeg(jpeg, green));
@@ -537,12 +527,12 @@ TEST_F(ZNDocImageReader, RawNamePrefersTheEmbeddedPreviewOfATiff)
 
     QImage image;
     ASSERT_EQ(ZNDocReadImage(tiff, QSize(), image), 0);
-    EXPECT_EQ(image.size(), QSize(64, 32));
+    EXPECT_EQ(image.size(), QSize(128, 64));
     EXPECT_TRUE(colourNear(image.pixelColor(8, 8), kRed));
     EXPECT_EQ(ZNDocImageFormatName(tiff), QStringLiteral("tiff"));
 
     ASSERT_EQ(ZNDocReadImage(raw, QSize(), image), 0);
-    EXPECT_EQ(image.size(), QSize(32, 16));
+    EXPECT_EQ(image.size(), QSize(96, 48));
     EXPECT_TRUE(colourNear(image.pixelColor(8, 8), kGreen));
     EXPECT_EQ(ZNDocImageFormatName(raw), QStringLiteral("raw"));
 }

@@ -9,6 +9,7 @@
 #include "platform/corefoundation/CFURL.h"
 #include "platform/document/ZNDoc.h"
 #include "platform/document/ZNMetaData.h"
+#include "platform/document/tests/DocTestFiles.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -76,53 +77,13 @@ int orientationOf(ZNDocRef doc)
     return int(ZNMetaDataGetOrientation(ZNDocGetMetaData(doc)));
 }
 
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QByteArray readBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // A JPEG of one flat colour: components 1 (grey), 3 (RGB) or 4 (CMYK,
 // written with the APP14 marker and inverted inks, as such files are);
 // an ICC profile when given.
 bool writeFlatJpeg(const QString &path, int width, int height, int components, const std::vector<uint8_t> &colour,
                    const QByteArray &icc = QByteArray())
 {
-    jpeg_compress_struct info;
-    jpeg_error_mgr error;
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    unsigned char *buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = JDIMENSION(width);
-    info.image_height = JDIMENSION(height);
-    info.input_components = components;
-    info.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 3 ? JCS_RGB : JCS_CMYK;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 95, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    if (!icc.isEmpty())
-        jpeg_write_icc_profile(&info, reinterpret_cast<const JOCTET *>(icc.constData()), unsigned(icc.size()));
-    std::vector<uint8_t> row(size_t(width) * components);
-    for (int x = 0; x < width; ++x)
-        for (int c = 0; c < components; ++c)
-            row[size_t(x) * components + c] = components == 4 ? uint8_t(255 - colour[c]) : colour[c];
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    const bool ok = writeBytes(path, QByteArray(reinterpret_cast<const char *>(buffer), qsizetype(size)));
-    std::free(buffer);
-    return ok;
+    return writeBytes(path, flatJpeg(width, height, components, colour, 95, icc));
 }
 
 // A 16-bit PNG whose first pixel holds (0x1234, 0x5678, 0x9ABC): samples

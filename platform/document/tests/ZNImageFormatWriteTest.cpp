@@ -1,7 +1,10 @@
 #include "platform/document/ZNImageFormatWrite.h"
 
+#include "platform/document/ZNImageFormatRead.h"
+
 #include "platform/core/ZNColorProfile.h"
 #include "platform/core/ZNProgress.h"
+#include "platform/core/ZNStream.h"
 #include "platform/corefoundation/CFArray.h"
 #include "platform/corefoundation/CFData.h"
 #include "platform/corefoundation/CFQtBridge.h"
@@ -95,11 +98,12 @@ const char kRawXmp[] =
 
 // A document of the image: as its composite, or (layerOnly) as its only
 // layer without a composite.
-ZNDocRef makeDoc(ZNImageRef image, ZNColorProfileRef profile, bool layerOnly)
+ZNDocRef makeDoc(ZNImageRef image, ZNColorProfileRef profile, bool layerOnly,
+                 int densityUnit = kZNDocDensityUnitInch)
 {
     const ZNRect bounds = ZNImageGetBounds(image);
     ZNDocRef doc = ZNDocCreateWithParams(bounds, kZNImageModelRGB, ZNImageGetDepth(image), ZNImageGetNumPlanes(image),
-                                         kZNDocDensityUnitInch, kDensity, kDensity);
+                                         densityUnit, kDensity, kDensity);
     if (layerOnly) {
         ZNLayerRef layer = ZNLayerCreateWithParams(nullptr, kZNImageModelRGB, ZNImageGetDepth(image), bounds,
                                                    ZNImageGetTransparency(image) ? 1 : 0, 0);
@@ -269,6 +273,7 @@ struct RoundTrip {
     int writtenDepth;
     int writtenPlanes;
     int tiffCompression;  // expected in the file (TIFF only)
+    int densityUnit = kZNDocDensityUnitInch;  // of the document
 };
 
 void PrintTo(const RoundTrip &c, std::ostream *os) { *os << c.name; }
@@ -287,7 +292,7 @@ TEST_P(ZNImageFormatWriteRoundTrip, FileHoldsTheDocument)
 
     ZNImageRef image = makeImage(kWidth, kHeight, c.depth, c.alpha);
     ZNColorProfileRef profile = c.profile ? ZNColorProfileCreateStandard(kZNColorProfileStandardAdobeRGB) : nullptr;
-    ZNDocRef doc = makeDoc(image, profile, c.layerOnly);
+    ZNDocRef doc = makeDoc(image, profile, c.layerOnly, c.densityUnit);
     ZNImageFormatOptionsRef options = ZNImageFormatOptionsCreate();
     ZNImageFormatOptionsSetJpegQuality(options, 95);
     ZNImageFormatOptionsSetCompressType(options, c.compress);
@@ -346,10 +351,31 @@ TEST_P(ZNImageFormatWriteRoundTrip, FileHoldsTheDocument)
     EXPECT_LE(worst, lossy ? 10 : 0);
 
     CFDataRef icc = profile ? ZNColorProfileCopyICCData(profile) : nullptr;
-    EXPECT_EQ(file.icc, bytesOf(icc));
+    const QByteArray iccBytes = bytesOf(icc);
+    EXPECT_EQ(file.icc, iccBytes);
     if (icc)
         CFRelease(icc);
-    EXPECT_NEAR(file.ppi, kDensity, 0.5);
+    const bool centimetres = c.densityUnit == kZNDocDensityUnitCentimeter;
+    EXPECT_NEAR(file.ppi, centimetres ? kDensity * 2.54 : kDensity, 0.5);
+
+    // The document reader finds what was written: depth, profile,
+    // resolution (PNG counts per metre, which reads back per inch) and
+    // orientation.
+    {
+        ZNDocRef back = nullptr;
+        ASSERT_EQ(ZNImageFormatCreateDocFromFile(url, nullptr, nullptr, &back), 0);
+        EXPECT_EQ(ZNDocGetDepth(back), c.writtenDepth);
+        const bool perMetre = c.type == kZNImageFormatTypePNG && centimetres;
+        EXPECT_EQ(ZNDocGetDensityUnit(back), perMetre ? kZNDocDensityUnitInch : c.densityUnit);
+        EXPECT_NEAR(ZNDocGetDensityX(back), perMetre ? kDensity * 2.54 : kDensity, 0.01);
+        EXPECT_NEAR(ZNDocGetDensityY(back), perMetre ? kDensity * 2.54 : kDensity, 0.01);
+        CFDataRef backIcc = ZNDocGetColorProfile(back) ? ZNColorProfileCopyICCData(ZNDocGetColorProfile(back)) : nullptr;
+        EXPECT_EQ(bytesOf(backIcc), iccBytes);
+        if (backIcc)
+            CFRelease(backIcc);
+        EXPECT_EQ(int(ZNMetaDataGetOrientation(ZNDocGetMetaData(back))), kOrientation);
+        ZNDocRelease(back);
+    }
 
     auto meta = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
     meta->readMetadata();
@@ -380,6 +406,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "x.png", 8, 4, COMPRESSION_LZW},
         RoundTrip{"Tiff16Deflate", kZNImageFormatTypeTIFF, 16, false, true, false, kZNImageFormatCompressDeflate,
                   "x.tif", 16, 3, COMPRESSION_ADOBE_DEFLATE},
+        RoundTrip{"Tiff8Centimetres", kZNImageFormatTypeTIFF, 8, false, true, false, kZNImageFormatCompressLZW,
+                  "x.tif", 8, 3, COMPRESSION_LZW, kZNDocDensityUnitCentimeter},
+        RoundTrip{"Jpeg8Centimetres", kZNImageFormatTypeJPEG, 8, false, false, false, 0, "x.jpg", 8, 3, 0,
+                  kZNDocDensityUnitCentimeter},
+        RoundTrip{"Png8Centimetres", kZNImageFormatTypePNG, 8, false, false, false, 0, "x.png", 8, 3, 0,
+                  kZNDocDensityUnitCentimeter},
         RoundTrip{"Tiff16AlphaLayerNoProfile", kZNImageFormatTypeTIFF, 16, true, false, true, 0, "x.jpg", 16, 4,
                   COMPRESSION_NONE},
         RoundTrip{"Png8Alpha", kZNImageFormatTypePNG, 8, true, true, false, 0, "x.tif", 8, 4, 0},
@@ -495,6 +527,113 @@ TEST(ZNImageFormatWrite, FullDiskGivesDiskFullAndNoFile)
     ZNDocRelease(doc);
     ZNImageRelease(image);
     umount(mountPoint.constData());
+}
+
+// ---------------------------------------------------------------------------
+// Streams: the same file, in memory (uploads and proxies)
+
+TEST(ZNImageFormatWrite, StreamGetsTheSameFileAsADiskWrite)
+{
+    QTemporaryDir dir;
+    ZNImageRef image = makeImage(37, 23, 8, false);
+    ZNColorProfileRef profile = ZNColorProfileCreateStandard(kZNColorProfileStandardAdobeRGB);
+    ZNDocRef doc = makeDoc(image, profile, false);
+    for (int type : {kZNImageFormatTypeJPEG, kZNImageFormatTypeTIFF, kZNImageFormatTypePNG}) {
+        SCOPED_TRACE(type);
+        const QString path = dir.filePath(QStringLiteral("on-disk"));
+        CFURLRef url = createURL(path);
+        ASSERT_EQ(ZNImageFormatSaveDoc(url, type, nullptr, doc, nullptr), 0);
+        ZNStreamRef stream = ZNStreamCreateForData(nullptr);
+        ASSERT_EQ(ZNImageFormatSaveDocToStream(stream, type, nullptr, doc, nullptr), 0);
+        const QByteArray streamed = bytesOf(ZNStreamGetData(stream));
+        QFile disk(path);
+        ASSERT_TRUE(disk.open(QIODevice::ReadOnly));
+        EXPECT_EQ(streamed, disk.readAll()) << "pixels and metadata alike";
+        ZNStreamRelease(stream);
+        CFRelease(url);
+    }
+    // Failures leave the stream as it was.
+    const struct {
+        int type;
+        bool cancelled;
+        int code;
+    } failures[] = {{10, false, 1025}, {kZNImageFormatTypeJPEG, true, 1007}};
+    for (const auto &f : failures) {
+        ZNStreamRef stream = ZNStreamCreateForData(nullptr);
+        ZNProgressRef progress = ZNProgressCreate();
+        ZNProgressSetCancel(progress, f.cancelled);
+        EXPECT_EQ(ZNImageFormatSaveDocToStream(stream, f.type, nullptr, doc, progress), f.code);
+        EXPECT_TRUE(bytesOf(ZNStreamGetData(stream)).isEmpty());
+        ZNProgressRelease(progress);
+        ZNStreamRelease(stream);
+    }
+    EXPECT_EQ(ZNImageFormatSaveDocToStream(nullptr, kZNImageFormatTypeJPEG, nullptr, doc, nullptr), 1005);
+    ZNDocRelease(doc);
+    ZNColorProfileRelease(profile);
+    ZNImageRelease(image);
+}
+
+// A thumbnail set on the metadata lands in a written JPEG's Exif block, and
+// only there.
+TEST(ZNImageFormatWrite, MetadataThumbnailReachesJpegOnly)
+{
+    QTemporaryDir dir;
+    ZNImageRef image = makeImage(64, 48, 8, false);
+    ZNDocRef doc = makeDoc(image, nullptr, false);
+    ZNMetaDataRef meta = ZNMetaDataCreate();
+    ASSERT_EQ(ZNMetaDataSetThumbnail(meta, image), 0);
+    ASSERT_EQ(ZNDocSetMetaData(doc, meta), 0);
+    for (int type : {kZNImageFormatTypeJPEG, kZNImageFormatTypeTIFF}) {
+        SCOPED_TRACE(type);
+        const QString path = dir.filePath(QStringLiteral("thumb-%1").arg(type));
+        CFURLRef url = createURL(path);
+        ASSERT_EQ(ZNImageFormatSaveDoc(url, type, nullptr, doc, nullptr), 0);
+        CFRelease(url);
+        auto file = Exiv2::ImageFactory::open(path.toStdString());
+        file->readMetadata();
+        Exiv2::ExifThumbC thumb(file->exifData());
+        EXPECT_EQ(thumb.copy().size_ > 0, type == kZNImageFormatTypeJPEG);
+    }
+    ZNMetaDataRelease(meta);
+    ZNDocRelease(doc);
+    ZNImageRelease(image);
+}
+
+// Writing reports its rows as a stage of its own, gives the caller's stage
+// back, and stops on a cancel that comes while it writes.
+int cancelOnFirstRow(ZNProgressRef progress, ZNProgressCmdType command, void *refCon)
+{
+    auto *stages = static_cast<QStringList *>(refCon);
+    if (command == kZNProgressCmdBeginStage)
+        *stages << ZNProgressGetStageName(progress);
+    if (command == kZNProgressCmdUpdateStage && ZNProgressGetStageName(progress) == QLatin1String("Writing"))
+        ZNProgressSetCancel(progress, true);
+    return 0;
+}
+
+TEST(ZNImageFormatWrite, CancelWhileWritingLeavesNoFile)
+{
+    QTemporaryDir dir;
+    ZNImageRef image = makeImage(64, 300, 16, false);
+    ZNDocRef doc = makeDoc(image, nullptr, false);
+    for (int type : {kZNImageFormatTypeJPEG, kZNImageFormatTypeTIFF, kZNImageFormatTypePNG}) {
+        SCOPED_TRACE(type);
+        ZNProgressRef progress = ZNProgressCreate();
+        ZNProgressDoProgressBeginStage(progress, 2, QStringLiteral("Exporting..."), 7);
+        QStringList stages;
+        ZNProgressAddCB(progress, cancelOnFirstRow, &stages);
+        CFURLRef url = createURL(dir.filePath(QStringLiteral("out")));
+        EXPECT_EQ(ZNImageFormatSaveDoc(url, type, nullptr, doc, progress), 1007);
+        EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        EXPECT_EQ(stages, QStringList({QStringLiteral("Writing"), QStringLiteral("Exporting...")}));
+        EXPECT_EQ(ZNProgressGetStage(progress), 2);
+        EXPECT_EQ(ZNProgressGetStageCount(progress), 7);
+        CFRelease(url);
+        ZNProgressRemoveCB(progress, cancelOnFirstRow, &stages);
+        ZNProgressRelease(progress);
+    }
+    ZNDocRelease(doc);
+    ZNImageRelease(image);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "platform/document/ZNMetaData.h"
 
 #include "platform/core/ZNColorProfile.h"
+#include "platform/core/ZNImage.h"
 #include "platform/corefoundation/CFArray.h"
 #include "platform/corefoundation/CFData.h"
 #include "platform/corefoundation/CFQtBridge.h"
@@ -12,6 +13,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QVariant>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 
@@ -797,6 +799,181 @@ TEST(ZNMetaDataOrientationTest, DirectionBetweenOrientationsLeadsFromOneToTheOth
 }
 
 // ---------------------------------------------------------------------------
+// Dictionaries handed over by another program
+
+CFTypeRef cfValue(const QVariant &value)
+{
+    return ZNCFCreateFromVariant(value);
+}
+
+QString stringValue(ZNMetaDataRef meta, const char *key)
+{
+    CFStringRef value = nullptr;
+    return ZNMetaDataGetStringValue(meta, key, kZNMetaDataValueText, &value) ? qString(value) : QStringLiteral("<none>");
+}
+
+// The hand-over road: dictionaries loaded, written as a sidecar, read back
+// into a new object and reconciled; each namespace's values arrive where a
+// file's would be.
+TEST_F(ZNMetaDataTest, DictionariesReachTheSidecarAndComeBack)
+{
+    const struct {
+        int32_t kind;
+        QVariantMap values;
+    } loads[] = {
+        {kZNMetaDataDictionaryXmp, {{"Rating", 4}, {"Label", "Red"}}},
+        {kZNMetaDataDictionaryLightroom, {{"hierarchicalSubject", QStringList{"Places|France|Paris"}}}},
+        {kZNMetaDataDictionaryPhotoshop, {{"City", "Paris"}, {"Headline", "Rooftops"}}},
+        {kZNMetaDataDictionaryIptc,
+         {{"Location", "Montmartre"}, {"CreatorContactInfo", QVariantMap{{"CiEmailWork", "me@example.org"}}}}},
+        {kZNMetaDataDictionaryExif,
+         {{"ISOSpeedRatings", QVariantList{400}},
+          {"FNumber", "18/10"},
+          {"ExposureTime", "1/250"},
+          {"GPSLatitude", "48,51.4938N"},
+          {"GPSLongitude", "2,17.67W"},
+          {"Flash", QVariantMap{{"Fired", true}}}}},
+    };
+    Meta loaded;
+    for (const auto &load : loads) {
+        SCOPED_TRACE(load.kind);
+        CF<CFTypeRef> dictionary(cfValue(load.values));
+        EXPECT_EQ(ZNMetaDataLoadCFDictionary(loaded.get(), static_cast<CFDictionaryRef>(dictionary.get()), load.kind),
+                  0);
+    }
+    CF<CFURLRef> sidecar(fileURL(path(QStringLiteral("IMG_1.corvelx"))));
+    bool written = false;
+    ASSERT_EQ(ZNMetaDataWriteXMPSidecar2(loaded.get(), sidecar.get(), nullptr, 0, &written), 0);
+    EXPECT_TRUE(written);
+
+    Meta back;
+    ASSERT_EQ(ZNMetaDataReadXMPSidecar(back.get(), sidecar.get()), 0);
+    ASSERT_EQ(ZNMetaDataReconcile(back.get()), 0);
+    EXPECT_EQ(ZNMetaDataGetRating(back.get()), 4);
+    EXPECT_EQ(qString(ZNMetaDataGetLabelCopy(back.get())), QStringLiteral("Red"));
+    EXPECT_EQ(qStrings(ZNMetaDataGetHierarchicalKeywordsCopy(back.get())), QStringList{"Places|France|Paris"});
+    EXPECT_EQ(qStrings(ZNMetaDataGetKeywordsCopy(back.get())), (QStringList{"Places", "France", "Paris"}));
+    EXPECT_EQ(stringValue(back.get(), "Xmp.photoshop.City"), QStringLiteral("Paris"));
+    EXPECT_EQ(stringValue(back.get(), "Xmp.iptc.Location"), QStringLiteral("Montmartre"));
+    // The camera values of a sidecar alone.
+    ZNMetaDataExposure exposure;
+    ASSERT_TRUE(ZNMetaDataGetExposure(back.get(), &exposure));
+    EXPECT_EQ(exposure.iso, 400);
+    EXPECT_DOUBLE_EQ(exposure.fNumber, 1.8);
+    EXPECT_DOUBLE_EQ(exposure.exposureTime, 1.0 / 250);
+    double latitude = 0, longitude = 0;
+    ASSERT_TRUE(ZNMetaDataGetGPS(back.get(), &latitude, &longitude, nullptr));
+    EXPECT_NEAR(latitude, 48.858230, 1e-6);
+    EXPECT_NEAR(longitude, -2.2945, 1e-6);
+
+    // What another program finds in the sidecar: arrays of the kind the
+    // property is, structures with their fields.
+    const Exiv2::XmpData xmp = readWithExiv2(path(QStringLiteral("IMG_1.corvelx"))).xmp;
+    const auto iso = xmp.findKey(Exiv2::XmpKey("Xmp.exif.ISOSpeedRatings"));
+    ASSERT_NE(iso, xmp.end());
+    EXPECT_EQ(iso->typeId(), Exiv2::xmpSeq);
+    EXPECT_EQ(iso->toString(0), "400");
+    EXPECT_EQ(xmpValue(xmp, "Xmp.exif.FNumber"), "18/10");
+    EXPECT_EQ(xmpValue(xmp, "Xmp.exif.Flash/exif:Fired"), "True");
+    EXPECT_EQ(xmpValue(xmp, "Xmp.iptc.CreatorContactInfo/Iptc4xmpCore:CiEmailWork"), "me@example.org");
+    EXPECT_EQ(xmpValue(xmp, "Xmp.photoshop.Headline"), "Rooftops");
+}
+
+// Dictionaries come from another program: their texts stay texts, names
+// that are not XML names are dropped, and wrong arguments are refused.
+TEST_F(ZNMetaDataTest, DictionaryTextCannotBecomeMarkup)
+{
+    Meta meta;
+    const QVariantMap values = {
+        {"Label", "</xmp:Label><xmp:Rating>5</xmp:Rating><xmp:Label>"},
+        {"Nickname\"><xmp:Rating>5</xmp:Rating><x", "y"},
+        {"bad name", "z"},
+        {"Identifier", QByteArray("raw bytes")},
+    };
+    CF<CFTypeRef> dictionary(cfValue(values));
+    ASSERT_EQ(ZNMetaDataLoadCFDictionary(meta.get(), static_cast<CFDictionaryRef>(dictionary.get()),
+                                         kZNMetaDataDictionaryXmp),
+              0);
+    EXPECT_EQ(qString(ZNMetaDataGetLabelCopy(meta.get())), values.value("Label").toString());
+    EXPECT_EQ(stringValue(meta.get(), "Xmp.xmp.Rating"), QStringLiteral("<none>"));
+    EXPECT_EQ(stringValue(meta.get(), "Xmp.xmp.Identifier"), QStringLiteral("<none>"));
+
+    CF<CFTypeRef> array(cfValue(QVariantList{1, 2}));
+    EXPECT_EQ(ZNMetaDataLoadCFDictionary(meta.get(), static_cast<CFDictionaryRef>(dictionary.get()), 3), 1025);
+    EXPECT_EQ(ZNMetaDataLoadCFDictionary(meta.get(), static_cast<CFDictionaryRef>(array.get()),
+                                         kZNMetaDataDictionaryXmp),
+              1005);
+    EXPECT_EQ(ZNMetaDataLoadCFDictionary(nullptr, static_cast<CFDictionaryRef>(dictionary.get()),
+                                         kZNMetaDataDictionaryXmp),
+              1005);
+}
+
+// ---------------------------------------------------------------------------
+// Thumbnails of written files
+
+ZNImageRef filledImage(int width, int height, int depth, int planes, int model, int transparency = 0)
+{
+    ZNImageRef image = nullptr;
+    if (ZNImageCreateWithParams2(ZNRect{10, 20, width, height}, depth, planes, model, transparency, 0, &image) == 0)
+        ZNImageFill(image, 0.5);
+    return image;
+}
+
+QSize exifThumbnailSize(const QString &jpegPath)
+{
+    Exiv2::ExifData exif = readWithExiv2(jpegPath).exif;
+    const Exiv2::DataBuf thumbnail = Exiv2::ExifThumbC(exif).copy();
+    if (thumbnail.size_ == 0)
+        return QSize();
+    QImage image;
+    if (ZNDocDecodeImageData(QByteArray(reinterpret_cast<const char *>(thumbnail.pData_), thumbnail.size_), QSize(),
+                             image) != 0)
+        return QSize(-2, -2);   // not a picture
+    return image.size();
+}
+
+TEST_F(ZNMetaDataTest, ThumbnailReachesTheWrittenFile)
+{
+    const struct {
+        const char *name;
+        int width, height, depth, planes, model, transparency;
+        int code;
+        QSize written;   // invalid: none
+    } cases[] = {
+        {"8-bit RGB, scaled down", 320, 240, 8, 3, kZNImageModelRGB, 0, 0, QSize(160, 120)},
+        {"16-bit grey, kept", 100, 50, 16, 1, kZNImageModelGray, 0, 0, QSize(100, 50)},
+        {"RGB with transparency", 160, 120, 8, 4, kZNImageModelRGB, 1, 0, QSize(160, 120)},
+        {"CMYK", 160, 120, 8, 4, kZNImageModelCMYK, 0, 1025, QSize()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ZNImageRef image = filledImage(c.width, c.height, c.depth, c.planes, c.model, c.transparency);
+        ASSERT_NE(image, nullptr);
+        Meta meta;
+        EXPECT_EQ(ZNMetaDataSetThumbnail(meta.get(), image), c.code);
+        ZNImageRelease(image);
+        // Copies carry it along.
+        Meta copy(ZNMetaDataCreateCopy(meta.get()));
+        writeJpeg(path(QStringLiteral("photo.jpg")));
+        CF<CFURLRef> url(fileURL(path(QStringLiteral("photo.jpg"))));
+        ASSERT_EQ(ZNMetaDataWriteJpeg(url.get(), copy.get(), 0), 0);
+        EXPECT_EQ(exifThumbnailSize(path(QStringLiteral("photo.jpg"))), c.written);
+    }
+
+    // A null image takes it away again.
+    ZNImageRef image = filledImage(64, 48, 8, 3, kZNImageModelRGB);
+    Meta meta;
+    ASSERT_EQ(ZNMetaDataSetThumbnail(meta.get(), image), 0);
+    ZNImageRelease(image);
+    ASSERT_EQ(ZNMetaDataSetThumbnail(meta.get(), nullptr), 0);
+    writeJpeg(path(QStringLiteral("none.jpg")));
+    CF<CFURLRef> url(fileURL(path(QStringLiteral("none.jpg"))));
+    ASSERT_EQ(ZNMetaDataWriteJpeg(url.get(), meta.get(), 0), 0);
+    EXPECT_EQ(exifThumbnailSize(path(QStringLiteral("none.jpg"))), QSize());
+    EXPECT_EQ(ZNMetaDataSetThumbnail(nullptr, nullptr), 1005);
+}
+
+// ---------------------------------------------------------------------------
 // Real photos
 
 QString testPhoto(const char *name)
@@ -850,17 +1027,80 @@ TEST(ZNMetaDataPhotoTest, CameraValuesOfRealPhotos)
         GTEST_SKIP() << "no test photos";
 }
 
+// HEIC files: libheif finds the primary picture's Exif and XMP blocks. The
+// pixel size is the stored one; the orientation is the Exif one (turning
+// the pixels is the document reader's business).
 TEST(ZNMetaDataPhotoTest, HeicCameraValues)
 {
-    const QString path = testPhoto("apple_iphonexr_iso400_gps_orient6.heic");
-    if (path.isEmpty())
+    const struct {
+        const char *name;
+        const char *model;
+        ZNMetaDataDateTime date;
+        int orientation;
+        int32_t width, height;
+        const char *xmpKey, *xmpValue;
+    } cases[] = {
+        {"apple_iphonexr_iso400_gps_orient6.heic", "iPhone XR", {2019, 8, 21, 11, 21, 36, 0}, 6, 4032, 3024,
+         "Xmp.xmp.CreateDate", "2019-08-21T11:21:36"},
+        {"apple_iphone11promax_gps.heic", "iPhone 11 Pro Max", {2021, 4, 11, 15, 47, 53, 0}, 0, 2566, 3313,
+         "Xmp.xmp.CreatorTool", "14.4.2"},
+    };
+    int read = 0;
+    for (const auto &c : cases) {
+        const QString path = testPhoto(c.name);
+        if (path.isEmpty())
+            continue;
+        SCOPED_TRACE(c.name);
+        ++read;
+        CF<CFURLRef> url(fileURL(path));
+        Meta meta;
+        ASSERT_EQ(ZNMetaDataCreateFromFile(url.get(), meta.out()), 0);
+        EXPECT_EQ(qString(ZNMetaDataGetMakeCopy(meta.get())), QStringLiteral("Apple"));
+        EXPECT_EQ(qString(ZNMetaDataGetModelCopy(meta.get())), QLatin1String(c.model));
+        ZNMetaDataDateTime date;
+        ASSERT_TRUE(ZNMetaDataGetDateTime(meta.get(), &date));
+        EXPECT_EQ(std::tie(date.year, date.month, date.day, date.hour, date.minute, date.second),
+                  std::tie(c.date.year, c.date.month, c.date.day, c.date.hour, c.date.minute, c.date.second));
+        if (c.orientation)
+            EXPECT_EQ(ZNMetaDataGetOrientation(meta.get()), c.orientation);
+        EXPECT_TRUE(ZNMetaDataGetGPS(meta.get(), nullptr, nullptr, nullptr));
+        ZNMetaDataExposure exposure;
+        EXPECT_TRUE(ZNMetaDataGetExposure(meta.get(), &exposure));
+        EXPECT_GT(exposure.iso, 0);
+        int32_t width = 0, height = 0;
+        EXPECT_TRUE(ZNMetaDataGetDimensions(meta.get(), &width, &height));
+        EXPECT_EQ(std::tie(width, height), std::tie(c.width, c.height));
+        CFStringRef value = nullptr;
+        ASSERT_TRUE(ZNMetaDataGetStringValue(meta.get(), c.xmpKey, kZNMetaDataValueStored, &value));
+        EXPECT_EQ(qString(value), QLatin1String(c.xmpValue));
+        EXPECT_NE(ZNMetaDataGetRawXMP(meta.get(), kZNMetaDataRawXMPSource), nullptr);
+    }
+    if (read == 0)
         GTEST_SKIP() << "no HEIC test photo";
-    CF<CFURLRef> url(fileURL(path));
-    Meta meta;
-    ASSERT_EQ(ZNMetaDataCreateFromFile(url.get(), meta.out()), 0);
-    EXPECT_EQ(qString(ZNMetaDataGetMakeCopy(meta.get())), QStringLiteral("Apple"));
-    EXPECT_EQ(ZNMetaDataGetOrientation(meta.get()), kZNMetaDataOrientationRotate90CW);
-    EXPECT_TRUE(ZNMetaDataGetGPS(meta.get(), nullptr, nullptr, nullptr));
+}
+
+// A HEIC cut short or with a damaged container is damaged, not unknown.
+TEST_F(ZNMetaDataTest, DamagedHeicFilesAreDamaged)
+{
+    const QByteArray heic = readFile(testPhoto("apple_iphonexr_iso400_gps_orient6.heic"));
+    if (heic.isEmpty())
+        GTEST_SKIP() << "no HEIC test photo";
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"header only", heic.left(32)},
+        {"cut in its boxes", heic.left(600)},
+        {"boxes overwritten", heic.left(24) + QByteArray(4000, '\xff')},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(path(QStringLiteral("damaged.heic")), c.bytes);
+        CF<CFURLRef> url(fileURL(path(QStringLiteral("damaged.heic"))));
+        Meta meta;
+        EXPECT_EQ(ZNMetaDataCreateFromFile(url.get(), meta.out()), 1003);
+        EXPECT_EQ(meta.get(), nullptr);
+    }
 }
 
 // Objects are independent: threads reading photos and writing sidecars at
@@ -895,3 +1135,50 @@ TEST_F(ZNMetaDataTest, ThreadsReadAndWriteAtOnce)
 }
 
 } // namespace
+
+// Every value of real camera files, read by several threads at once, is
+// what one thread alone reads. Printing maker-note values (lens names)
+// reaches exiv2's process-wide configuration lookup; under the thread
+// checker this is where unguarded global state shows.
+TEST(ZNMetaDataThreadsTest, RealPhotosReadAtOnceGiveWhatOneThreadReads)
+{
+    QStringList paths;
+    for (const char *name : {"canon_powershot_sx60hs_iso800_night_orient6.jpg", "canon_eos_1300d_iso400_underexposed.jpg",
+                             "olympus_pen_e-p3_iso1600.jpg", "apple_iphonexr_iso400_gps_orient6.heic"}) {
+        if (!testPhoto(name).isEmpty())
+            paths.append(testPhoto(name));
+    }
+    const QString raw = QStringLiteral(HD_TESTDATA_DIR "/raw/partial/canon_eos-1ds_mk3_head.cr2");
+    if (QFileInfo::exists(raw))
+        paths.append(raw);
+    if (paths.isEmpty())
+        GTEST_SKIP() << "no test photos";
+
+    auto describe = [](const QString &path) {
+        CF<CFURLRef> url(fileURL(path));
+        Meta meta;
+        if (ZNMetaDataCreateFromFile(url.get(), meta.out()) != 0)
+            return QStringLiteral("unreadable");
+        return qString(ZNMetaDataGetLensModelCopy(meta.get())) + QLatin1Char('\n') +
+               qString(ZNMetaDataShowCopy(meta.get(), kZNMetaDataValueText));
+    };
+    QStringList expected;
+    for (const QString &path : paths)
+        expected.append(describe(path));
+
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 3; ++i) {
+                const int which = (t + i) % int(paths.size());
+                if (describe(paths[which]) != expected[which])
+                    ++mismatches;
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    EXPECT_EQ(mismatches.load(), 0);
+    EXPECT_FALSE(expected.contains(QStringLiteral("unreadable")));
+}

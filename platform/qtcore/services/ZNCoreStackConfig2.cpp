@@ -1,7 +1,43 @@
 #include "platform/qtcore/services/ZNCoreStackConfig2.h"
 
-// Thin stand-in: keeps the task manager; job submission comes with the
-// editor's stack jobs, so no job ever runs here yet.
+#include "platform/core/ZNLog.h"
+#include "platform/qtcore/services/IZNBackgroundTaskMgrImplementation.h"
+#include "platform/qtcore/services/ZNBackgroundTaskMgr.h"
+#include "platform/qtcore/services/ZNBackgroundTaskMgrJobParams.h"
+#include "platform/qtcore/services/ZNCoreStackConfigJob.h"
+#include "platform/qtcore/services/stack/ZNCoreStackKeys.h"
+#include "platform/qtcore/services/stack/ZNCoreStackRefs.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
+
+using namespace ZNCoreStack;
+
+namespace {
+
+// Runs a configuration job's work on a task-manager thread.
+class ConfigTask : public IZNBackgroundTaskMgrImplementation
+{
+public:
+    explicit ConfigTask(ZNCoreStackConfigJob *job) : mJob(job) {}
+    void run() override
+    {
+        if (mJob->isCanceled() || mJob->stackClosed()) {
+            mResult = kErrCancelled;
+            return;
+        }
+        mResult = mJob->process();
+        mJob->setError(mResult);
+    }
+    void cancel() override { mJob->setCanceled(true); }
+    int result() const { return mResult; }
+
+private:
+    ZNCoreStackConfigJob *mJob;   // owned by the queue until it finishes
+    std::atomic<int> mResult{0};
+};
+
+} // namespace
 
 ZNCoreStackConfig2 *ZNCoreStackConfig2::sharedInstance()
 {
@@ -12,5 +48,77 @@ ZNCoreStackConfig2 *ZNCoreStackConfig2::sharedInstance()
 int ZNCoreStackConfig2::initialize(ZNBackgroundTaskMgr *taskMgr)
 {
     mTaskMgr = taskMgr;
+    if (taskMgr)
+        ZNLogWithParams(3, "StackConfig", 0, "stack configuration jobs run on the background task manager");
+    else
+        ZNLogWithParams(1, "StackConfig", 0, "no background task manager: stack configuration jobs are refused");
     return 0;
+}
+
+int ZNCoreStackConfig2::addJob(ZNCoreStackConfigJob *job)
+{
+    if (!job)
+        return kErrNoObject;
+    if (!mTaskMgr) {
+        delete job;
+        return kErrWrongThread;
+    }
+    if (job->allowOneJob()) {
+        for (ZNCoreStackConfigJob *other : std::as_const(mPending)) {
+            if (other != job && other->stackCtrlr() == job->stackCtrlr()
+                && qstrcmp(other->metaObject()->className(), job->metaObject()->className()) == 0) {
+                other->setCanceled(true);
+                mTaskMgr->cancelJob(other->jobID());
+            }
+        }
+    }
+    ZNRef<ConfigTask> task(new ConfigTask(job));
+    ZNRef<ZNBackgroundTaskMgrJobParams> params(new ZNBackgroundTaskMgrJobParams);
+    params->category = QStringLiteral("StackConfig");
+    params->title = job->objectName();
+    QPointer<QObject> app = QCoreApplication::instance();
+    ConfigTask *taskPtr = task.get();
+    params->setCallback([this, job, taskPtr, app](IZNBackgroundTaskMgrImplementation *, int status,
+                                                  const QList<ZNBackgroundTaskProgressError> &) {
+        const int result = status != 0 ? status : taskPtr->result();
+        if (app)
+            QMetaObject::invokeMethod(app, [this, job, result] { finish(job, result); }, Qt::QueuedConnection);
+    });
+    // Counted before the job can end, so the count never dips below zero.
+    ++mRunning;
+    mPending.append(job);
+    int jobID = 0;
+    if (const int result = mTaskMgr->addJob(task.get(), params.get(), &jobID)) {
+        --mRunning;
+        mPending.removeOne(job);
+        delete job;
+        return ZN_LOG_FAILURE(result == kErrNoObject ? kErrNoObject : kErrWrongThread);
+    }
+    job->setJobID(jobID);
+    return 0;
+}
+
+void ZNCoreStackConfig2::finish(ZNCoreStackConfigJob *job, int result)
+{
+    mPending.removeOne(job);
+    // A closed stack's or a cancelled job's result is not installed.
+    if (!job->stackClosed() && !job->isCanceled() && result != kErrCancelled) {
+        const int final = job->processMainThread();
+        --mRunning;
+        emit job->finished(final);
+    } else {
+        --mRunning;
+    }
+    job->deleteLater();
+}
+
+void ZNCoreStackConfig2::cancelJobs(ZNCoreStackCtrlr *ctrlr)
+{
+    for (ZNCoreStackConfigJob *job : std::as_const(mPending)) {
+        if (job->stackCtrlr() == ctrlr) {
+            job->setCanceled(true);
+            if (mTaskMgr)
+                mTaskMgr->cancelJob(job->jobID());
+        }
+    }
 }

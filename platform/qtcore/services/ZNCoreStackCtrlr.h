@@ -1,10 +1,161 @@
 #pragma once
 
-// Process-wide defaults of the core edit stack.
+// The controller of one filter stack (the stack of one layer): its groups
+// of bundles, the target bundle, live updates while a control is dragged,
+// the listeners, snapshots, archives and copies.
+//
+// The model belongs to the thread that made the controller (the GUI
+// thread). Work elsewhere takes a copy there (createCopy) and touches only
+// that. Listener calls always arrive on the controller's own thread: a
+// notification raised elsewhere is queued to it.
 
-class ZNCoreStackCtrlr {
+#include "platform/core/CBaseCore.h"
+#include "platform/corefoundation/CFBase.h"
+#include "platform/qtcore/services/stack/ZNCoreStackBundle.h"
+#include "platform/qtcore/services/stack/ZNCoreStackChangeMsg.h"
+#include "platform/qtcore/services/stack/ZNCoreStackGroup.h"
+#include "platform/qtcore/services/stack/ZNCoreStackRefs.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+class QObject;
+class ZNCoreStackBundleInfo;
+class ZNCoreStackListener;
+
+class ZNCoreStackCtrlr : public CBaseCore
+{
 public:
     // Whether new raw photos start with lens correction on.
     static void setDefaultApplyLensCorrectionRawDefault(bool apply);
     static bool defaultApplyLensCorrectionRawDefault();
+    // The "Filter targeting:" diagnostic records.
+    static void setLogUITargeting(bool log);
+    static bool logUITargeting();
+
+    ZNCoreStackCtrlr();
+    ~ZNCoreStackCtrlr() override;
+
+    // Groups.
+    int numGroups() const;
+    ZNCoreStackGroup *groupAtIndex(int index) const;
+    ZNCoreStackGroup *groupWithClassID(const QString &classID) const;
+    // The group of the class, made (and appended, with a notification)
+    // when missing.
+    ZNCoreStackGroup *ensureGroup(const QString &classID, bool permanent = false);
+    int indexOfGroup(const ZNCoreStackGroup *group) const;
+    // True when the node lies in this stack (masks included).
+    bool containsNode(const ZNCoreStackNode *node) const;
+    // The first bundle of the class in any group, or null.
+    ZNCoreStackBundle *bundleWithClassID(const QString &classID) const;
+
+    // Classes.
+    ZNCoreStackBundleInfo *bundleInfoWithClassID(const QString &groupClassID, const QString &classID) const;
+    // A new bundle of a known class; 1016 for an unknown one.
+    int createBundle(const QString &groupClassID, const QString &classID, ZNCoreStackBundle **outBundle) const;
+
+    // Mutations; each tells the listeners with one change message.
+    // index -1 appends. 1026 null or foreign group, 1006 bad index.
+    int insertBundle(ZNCoreStackGroup *group, ZNCoreStackBundle *bundle, int index, bool makeTarget = false,
+                     const QString &context = QString());
+    // 1026 null or not in the group, 1006 a permanent bundle.
+    int removeBundle(ZNCoreStackGroup *group, ZNCoreStackBundle *bundle, int *outIndex = nullptr,
+                     const QString &context = QString());
+    int moveBundle(ZNCoreStackGroup *group, int from, int to, const QString &context = QString());
+    // Validates the snapshot, then applies all of it. 1026 for a null
+    // bundle or one of another stack.
+    virtual int reloadBundle(ZNCoreStackBundle *bundle, CFDictionaryRef info, const QString &context = QString());
+    // Null removes the mask.
+    int reloadBundleMask(ZNCoreStackBundle *bundle, CFDictionaryRef maskInfo, const QString &context = QString());
+    int resetBundle(ZNCoreStackBundle *bundle, const QString &context = QString());
+    // The user's name cleared: the class's name shows again.
+    int resetBundleName(ZNCoreStackBundle *bundle);
+    int setNodeEnabled(ZNCoreStackNode *node, bool enabled, bool *changed = nullptr);
+
+    // Target.
+    ZNCoreStackBundle *targetBundle() const { return mTarget.get(); }
+    // Null clears; 1026 for a bundle of another stack.
+    int setTargetBundle(ZNCoreStackBundle *bundle);
+
+    // Live updates while a control is dragged; they nest. endLiveUpdate
+    // answers true when the outermost one ends after something changed
+    // (a full render is due then).
+    void beginLiveUpdate(ZNCoreStackBundle *bundle);
+    bool endLiveUpdate();
+    bool inLiveUpdate() const { return mLiveDepth > 0; }
+    ZNCoreStackBundle *liveBundle() const { return mLiveBundle.get(); }
+    void markAllDirty(bool dirty);
+    bool allDirty() const { return mAllDirty; }
+    // Tells the listeners that the stack should be shown again.
+    void stackChanged(bool live);
+    // Delivers a change message to the listeners (queued to the model's
+    // thread when called elsewhere).
+    void postChangeMsg(const ZNCoreStackChangeMsg &message);
+
+    // Not owned; a listener removes itself before it goes.
+    void addListener(ZNCoreStackListener *listener);
+    void removeListener(ZNCoreStackListener *listener);
+
+    // Snapshots: {"Groups": [...], "TargetGroup", "TargetBundle"}.
+    int createInfo(CFDictionaryRef &outInfo) const;
+    // Builds the whole stack from the snapshot and swaps it in only when
+    // all of it is valid. 1005 malformed, 1016 unknown item or key.
+    int reloadInfo(CFDictionaryRef info, const QString &context = QString());
+    // A versioned XML property list. 0, or 1026 for no out value.
+    int createArchive(CFDataRef &outArchive) const;
+    // 1026 null, 1005 no property list, too large, too deep, a foreign or
+    // newer format, or a malformed stack; nothing is changed then.
+    int loadArchive(CFDataRef archive);
+    bool hasArchive() const { return mHasArchive; }
+    // Classes of the last load that this program does not know.
+    QStringList unsupportedBundles() const { return mUnsupported; }
+    // A deep, independent copy (same controller class) without listeners.
+    int createCopy(ZNCoreStackCtrlr **outCopy) const;
+
+    bool hasPixels() const { return false; }
+
+    // A closed controller's queued work is dropped.
+    void close();
+    bool isClosed() const { return !*mAlive; }
+    std::shared_ptr<std::atomic<bool>> aliveToken() const { return mAlive; }
+
+    // The model's thread.
+    bool onModelThread() const;
+
+    // Builds the stack's groups from a snapshot's "Groups" (shared with the
+    // document controller's archives).
+    static int buildGroupsFromInfo(CFDictionaryRef info, std::vector<ZNRef<ZNCoreStackGroup>> &groups,
+                                   QStringList *unknown);
+
+protected:
+    // An empty controller of the same class, for copies.
+    virtual ZNCoreStackCtrlr *createEmpty() const { return new ZNCoreStackCtrlr; }
+    // After a whole stack was loaded or copied in.
+    virtual void stackDidLoad() {}
+    void replaceGroups(std::vector<ZNRef<ZNCoreStackGroup>> groups);
+    void deliver(const ZNCoreStackChangeMsg &message);
+    void deliverStackChanged(bool live);
+    ZNCoreStackNode *root() const { return mRoot.get(); }
+
+private:
+    template <typename F>
+    void onModelThreadDo(F &&f);
+
+    ZNRef<ZNCoreStackNode> mRoot;
+    ZNRef<ZNCoreStackBundle> mTarget;
+    ZNRef<ZNCoreStackBundle> mLiveBundle;
+    int mLiveDepth = 0;
+    bool mLiveChanged = false;
+    bool mAllDirty = false;
+    bool mHasArchive = false;
+    QStringList mUnsupported;
+    std::vector<ZNCoreStackListener *> mListeners;
+    QObject *mNotifier = nullptr;   // lives on the model's thread
+    bool mInQueuedCall = false;
+    std::shared_ptr<std::atomic<bool>> mAlive;
 };

@@ -1,30 +1,106 @@
 #pragma once
 
-// A photo's edit stack loaded from its stored settings archive, used to
-// keep the references of the stack's cached intermediate results in the
-// photo-settings cache up to date.
+// One layered document's stacks: its layers (each with its own filter
+// stack), the target layer, archives of the whole document, copies and
+// listeners. The model belongs to the GUI thread; a copy made there may be
+// saved or shown elsewhere while the original changes.
+//
+// It also serves the photo-settings cache, which only keeps a stored
+// archive's parts to track the cache references of a photo's stack.
+
+#include "platform/core/CBaseCore.h"
+#include "platform/corefoundation/CFBase.h"
+#include "platform/qtcore/services/stack/ZNCoreStackRefs.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QList>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
 
+#include <vector>
+
+class ZNCoreStackBundle;
+class ZNCoreStackCtrlr;
+class ZNCoreStackLayer;
+class ZNCoreStackListener;
+class ZNCoreStackNode;
 class ZNPhotoSettingsCacheMgr;
 
-class ZNCoreStackDocCtrlr {
+class ZNCoreStackDocCtrlr : public CBaseCore {
 public:
-    ZNCoreStackDocCtrlr() = default;
+    ZNCoreStackDocCtrlr();
+    ~ZNCoreStackDocCtrlr() override;
 
-    // Loads the stack from the archive's parts. 0, or 1026 when there are
-    // none.
+    // Keeps the archive's parts for the cache references. 0, or 1026 when
+    // there are none.
     int loadFromArchive(const QList<QByteArray> &archiveParts);
     bool isLoaded() const { return mLoaded; }
-
     // Registers the stack's cache references with the manager, or takes
     // them away. 0, or 1006 when nothing is loaded and 1026 for a null
     // manager.
     int resolveCacheRefs(ZNPhotoSettingsCacheMgr *manager);
     int removeCacheRefs(ZNPhotoSettingsCacheMgr *manager);
 
+    // Layers.
+    int numLayers() const { return int(mLayers.size()); }
+    ZNCoreStackLayer *layerAtIndex(int index) const;
+    int indexOfLayer(const ZNCoreStackLayer *layer) const;
+    // A new layer with an empty stack of this document's kind (not inserted).
+    int createLayer(const QString &name, ZNCoreStackLayer **outLayer) const;
+    // 0, 1026 null or already in, 1006 bad index or too many layers.
+    int insertLayer(ZNCoreStackLayer *layer, int index);
+    int removeLayer(int index);
+    int moveLayer(int from, int to);
+
+    // Target.
+    ZNCoreStackLayer *targetLayer() const;
+    int targetLayerIndex() const { return mTargetLayer; }
+    int setTargetLayer(int index);
+    // The target layer's stack, its target bundle, and the target node
+    // (the bundle, else the layer's stack has none).
+    ZNCoreStackCtrlr *docStackCtrlr() const;
+    ZNCoreStackBundle *targetBundle() const;
+    ZNCoreStackNode *target() const;
+
+    // Archives: a versioned XML property list of every layer's stack.
+    int createArchive(CFDataRef &outArchive) const;
+    // The same without view state (targets), so that archives of equal
+    // documents are CFEqual.
+    int createArchiveForComparison(CFDataRef &outArchive) const;
+    // Validates everything first; 1026 null, 1005 no property list, a
+    // foreign or newer format, too large or deep, or a malformed stack.
+    int loadArchive(CFDataRef archive);
+
+    // A deep, independent copy of the same kind, without listeners.
+    int createCopy(ZNCoreStackDocCtrlr **outCopy) const;
+
+    // A bundle of one of the layers changed: its stack is shown again and
+    // the document's listeners hear of it. 1026 null or foreign.
+    int bundleChanged(ZNCoreStackBundle *bundle);
+    // What the stacks need beyond the photo: model folders of the noise
+    // reduction ("denoise-<id>", "deblur-<id>") and lens profiles
+    // ("lens:<profile>"), sorted, each once.
+    QStringList requiredAssets() const;
+
+    void addListener(ZNCoreStackListener *listener);
+    void removeListener(ZNCoreStackListener *listener);
+
+    QString docPath() const { return mDocPath; }
+    void setDocPath(const QString &path) { mDocPath = path; }
+
+protected:
+    virtual ZNCoreStackCtrlr *createStackCtrlr() const;
+    virtual ZNCoreStackDocCtrlr *createEmpty() const { return new ZNCoreStackDocCtrlr; }
+
 private:
+    int writeArchive(CFDataRef &outArchive, bool forComparison) const;
+    void notifyDocChanged();
+    void notifyTargetChanged();
+
+    std::vector<ZNRef<ZNCoreStackLayer>> mLayers;
+    int mTargetLayer = -1;
+    std::vector<ZNCoreStackListener *> mListeners;
+    QString mDocPath;
     QList<QByteArray> mArchive;
     bool mLoaded = false;
 };

@@ -85,6 +85,7 @@ void removeDatabaseFiles(const QString &file)
 } // namespace
 
 const char *const ZNExploreService::kConfigExploreService = "explore_service";
+const char *const ZNExploreService::kConfigExploreService_LogLevel = "log_level";
 const char *const ZNExploreService::kDatabaseFileName = "ExploreService.db";
 const char *const ZNExploreService::kBackupFileName = "ExploreService.db.backup";
 
@@ -500,6 +501,25 @@ int ZNExploreService::guidFromPath(const ZNQtPath &path, QString &guid) const
     return guidForKey(key, guid);
 }
 
+int ZNExploreService::isLocal(const QString &guid, bool &local) const
+{
+    local = false;
+    ZNExploreKey key;
+    int result = keyForGuid(guid, key);
+    if (result != 0 || !key.isValid())
+        return result;
+    ZNQtPath path;
+    int type = 0;
+    result = pathFromKey(key, path, &type);
+    // Removed since the GUID was looked up: not here either.
+    if (result == kMissingItem)
+        return 0;
+    if (result != 0 || !(isPhotoAnalog(type) || isVideoAnalog(type)))
+        return result;
+    local = !path.isEmpty() && QFileInfo(path.path()).isFile();
+    return 0;
+}
+
 bool ZNExploreService::exists(const ZNExploreKey &key) const
 {
     return key.isValid() && !isShutdown() && mCatalog->exists(key);
@@ -755,11 +775,11 @@ int ZNExploreService::readCopy(const ZNExploreKey &key, int flags, ZNExploreBase
 int ZNExploreService::readCopy(const QString &guid, int flags, ZNExploreBaseItem *&out) const
 {
     out = nullptr;
-    ZNExploreKey key;
-    const int result = keyForGuid(guid, key);
-    if (result != 0 || !key.isValid())
-        return result;
-    return readCopy(key, flags, out);
+    if (guid.isEmpty())
+        return kNoObject;
+    if (isShutdown())
+        return kNoService;
+    return mCatalog->read(guid, flags & kReadSkipMetadata, out);
 }
 
 int ZNExploreService::readCopy(const ZNQtPath &path, int flags, ZNExploreBaseItem *&out) const
@@ -995,6 +1015,37 @@ int ZNExploreService::removeListener(IZNExploreServiceListener *listener, bool d
     if (!listener)
         return kNoObject;
     return mNotifier->removeListener(listener, deliverPending) ? 0 : kMissingItem;
+}
+
+int ZNExploreService::catalogPhotoChanged(const ZNExploreKey &key, int change)
+{
+    if (!key.isValid())
+        return kNoObject;
+    if (change != kPhotoChangedSettings)
+        return kBadArgument;
+    if (isShutdown())
+        return kNoService;
+    ZNQtPath path;
+    int type = 0;
+    int result = mCatalog->pathForKey(key, path, &type);
+    if (result != 0)
+        return result;
+    // A key whose row now holds another kind of item names nothing.
+    if (typeFromKey(key) != type)
+        return kMissingItem;
+    if (!isPhotoAnalog(type) && !isVideoAnalog(type))
+        return kNotAPhoto;
+    ZNExploreServiceChange notice;
+    notice.kind = ZNExploreServiceChange::kChanged;
+    notice.itemType = type;
+    notice.key = key;
+    notice.changeFlags = kZNExploreChangeHintSettings;
+    notice.path = path;
+    result = mCatalog->guidForKey(key, notice.guid);
+    if (result != 0)
+        return result;
+    announce({notice});
+    return 0;
 }
 
 int ZNExploreService::addDataSourceStateListener(IZNExploreDataSourceOnlineListener *listener)

@@ -57,6 +57,9 @@ public:
     using StringComparer = std::function<int(const QString &a, const QString &b)>;
 
     static const char *const kConfigExploreService;
+    // The key of the catalog's log level in that configuration group (0
+    // when absent); listeners of the catalog's services follow it too.
+    static const char *const kConfigExploreService_LogLevel;
     // The database file in the datastore folder, and its backup copy.
     static const char *const kDatabaseFileName;
     static const char *const kBackupFileName;
@@ -64,6 +67,10 @@ public:
     // readCopy flags.
     enum ReadFlags : int {
         kReadSkipMetadata = 64   // the copy comes without metadata (names, paths, children only)
+    };
+    // What catalogPhotoChanged reports.
+    enum PhotoChange : int {
+        kPhotoChangedSettings = 4   // the photo's edit settings changed (notice hint kZNExploreChangeHintSettings)
     };
     // catalogFolderSync modes.
     enum CatalogMode : int {
@@ -147,6 +154,10 @@ public:
     int guidsForKeys(const QList<ZNExploreKey> &keys, QStringList &guids) const;
     int guidFromPath(const ZNQtPath &path, QString &guid) const;
     bool exists(const ZNExploreKey &key) const;
+    // Whether the photo, version or video with this GUID has its file on
+    // this computer (a version: its photo's file). 0 and false for unknown
+    // GUIDs and other kinds of item; 1026 for an empty GUID.
+    int isLocal(const QString &guid, bool &local) const;
     // 1006 for an unknown key; an invalid parent for roots.
     int getParentKey(const ZNExploreKey &key, int flags, ZNExploreKey &parent) const;
     // 1006 for an unknown key, 1025 for items without children.
@@ -232,6 +243,11 @@ public:
     // removed (on the main thread).
     int addListener(IZNExploreServiceListener *listener, int priority);
     int removeListener(IZNExploreServiceListener *listener, bool deliverPending);
+    // Tells the listeners at once that something about the photo changed
+    // outside the catalog (see PhotoChange); nothing is stored. 1026 for an
+    // invalid key, 1006 for an unknown one, 1076 for items that are not
+    // photos, versions or videos, 1005 for an unknown change.
+    int catalogPhotoChanged(const ZNExploreKey &key, int change);
     // Delivers pending notices now (main thread only; elsewhere they come
     // with the next turn of the main loop).
     void flushMessages();

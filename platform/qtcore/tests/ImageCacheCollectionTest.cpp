@@ -1,4 +1,5 @@
 #include "platform/qtcore/services/ZNImageCacheCollection.h"
+#include "platform/qtcore/services/ZNImageCacheMgr.h"
 #include "platform/qtcore/services/ZNImageCacheParams.h"
 
 #include <QtCore/QDateTime>
@@ -195,9 +196,13 @@ TEST_F(ImageCacheCollection, ADamagedDatabaseIsMovedAsideAndMadeAnew)
          [this](const QString &path) {
              {
                  Collection cache = open();
-                 for (int i = 0; i < 20; ++i)
-                     ASSERT_EQ(cache->write(QString::number(i), solid(QSize(64, 64), QColor(i * 10, 0, 0))), 0);
+                 // The images live in files beside the index: enough
+                 // entries for an index of several pages.
+                 for (int i = 0; i < 200; ++i)
+                     ASSERT_EQ(cache->write(QString::number(i), solid(QSize(8, 8), QColor(i, 0, 0))), 0);
              }
+             // Closed, so that everything is in the database file itself.
+             ZNImageCacheMgr::shutdown();
              // Keep the first page (header and schema), scramble the rest.
              QFile file(path);
              ASSERT_TRUE(file.open(QIODevice::ReadWrite));

@@ -4,11 +4,11 @@
 #include "platform/qtcore/services/ZNImageCacheCollection.h"
 #include "platform/qtcore/services/ZNImageCacheParams.h"
 #include "platform/qtcore/services/ZNPreviewSvcParams.h"
+#include "platform/testing/TestSemaphore.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
 #include <QtCore/QMutex>
-#include <QtCore/QSemaphore>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 #include <QtGui/QColor>
@@ -32,7 +32,7 @@ using Collection = std::unique_ptr<ZNImageCacheCollection, Released>;
 
 // Collects what a job's callback was given, and on which thread.
 struct Delivery {
-    QSemaphore arrived;
+    TestSemaphore arrived;
     QMutex mutex;
     ZNPreviewSvcJobResult result;
     QThread *thread = nullptr;
@@ -87,6 +87,9 @@ protected:
         params.setDiskCacheCollection(cache.get());
         return params;
     }
+
+    // The scheduled writes finish before their folder goes.
+    void TearDown() override { cache->flush(); }
 
     ZNPreviewSvc *service = ZNPreviewSvc::instance();
     QTemporaryDir dir;
@@ -184,8 +187,8 @@ TEST_F(PreviewSvc, JobCancelledBeforeItStartsReportsCancelled)
     // Shared with the callbacks, which may still be returning when the test
     // ends.
     struct Gate {
-        QSemaphore started;
-        QSemaphore release;
+        TestSemaphore started;
+        TestSemaphore release;
     };
     const auto gate = std::make_shared<Gate>();
     const int workers = service->jobThreadCount();
@@ -218,14 +221,14 @@ TEST_F(PreviewSvc, JobCancelledBeforeItStartsReportsCancelled)
 }
 
 // Shutdown is for the rest of the process, so it runs in a child process.
-TEST_F(PreviewSvc, ShutdownCancelsWaitingJobsWaitsForRunningOnesThenRefuses)
+TEST_F(PreviewSvc, ShutdownCancelsWaitingJobsWaitsForRunningOnesThenRefusesUntilStartedAgain)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             const QString path = photo();
-            QSemaphore started;
-            QSemaphore release;
+            TestSemaphore started;
+            TestSemaphore release;
             const int workers = service->jobThreadCount();
             std::atomic<int> finished{0};
             for (int i = 0; i < workers; ++i)
@@ -250,12 +253,23 @@ TEST_F(PreviewSvc, ShutdownCancelsWaitingJobsWaitsForRunningOnesThenRefuses)
             releaser->start();
             ZNPreviewSvc::shutdown();
             releaser->wait();
+            const bool secondIsHarmless = ZNPreviewSvc::shutdown() == 0;
             int jobId = -1;
             int result = 0;
-            const bool ok = finished == workers && cancelled == 3 && service->isShutdown()
+            const bool ok = secondIsHarmless && finished == workers && cancelled == 3 && service->isShutdown()
                             && service->queueJob(request(path), {}, &jobId) == 1063 && jobId == 0
                             && service->renderThumbnail(request(path), &result).isNull() && result == 1063;
-            std::exit(ok ? 0 : 1);
+            // Started again (the application's start-up run anew), it works.
+            TestSemaphore again;
+            const bool restarted =
+                service->initialize(QStringLiteral("Test"), QString()) == 0 && !service->isShutdown()
+                && service->queueJob(request(path), [&](const ZNPreviewSvcJobResult &r) {
+                       if (!r.cancelled && r.result == 0)
+                           again.release();
+                   }, nullptr) == 0
+                && again.tryAcquire(1, 30000);
+            ZNPreviewSvc::shutdown();
+            std::exit(ok && restarted ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

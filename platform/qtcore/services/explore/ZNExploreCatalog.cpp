@@ -367,6 +367,27 @@ int ZNExploreCatalog::read(const ZNExploreKey &key, bool skipMetadata, ZNExplore
     if (!id)
         return 0;
     QMutexLocker lock(&mDb.mutex());
+    return readLocked(id, keyType, skipMetadata, out);
+}
+
+int ZNExploreCatalog::read(const QString &guid, bool skipMetadata, ZNExploreBaseItem *&out)
+{
+    out = nullptr;
+    // One pass under the lock: the settings service asks by GUID from many
+    // threads at once.
+    QMutexLocker lock(&mDb.mutex());
+    Statement s(mDb, "SELECT id, type FROM items WHERE guid = ?1");
+    s.bind(1, guid);
+    if (!s.next())
+        return s.failed() ? mDb.errorCode() : 0;
+    const qint64 id = s.int64(0);
+    const int type = s.integer(1);
+    s.reset();
+    return readLocked(id, type, skipMetadata, out);
+}
+
+int ZNExploreCatalog::readLocked(qint64 id, int keyType, bool skipMetadata, ZNExploreBaseItem *&out)
+{
     Row row;
     if (!readRow(id, row) || row.type != keyType)
         return 0;

@@ -68,6 +68,7 @@ public:
     // A new copy of the item with one reference, or null (and 0) when the
     // catalog has none. skipMetadata leaves the copy without metadata.
     int read(const ZNExploreKey &key, bool skipMetadata, ZNExploreBaseItem *&out);
+    int read(const QString &guid, bool skipMetadata, ZNExploreBaseItem *&out);
 
     // Finds or makes the folder item of an existing folder and of every
     // folder above it.
@@ -113,6 +114,8 @@ public:
 private:
     struct Row;
     bool readRow(qint64 id, Row &row);
+    // read() once the database lock is held.
+    int readLocked(qint64 id, int keyType, bool skipMetadata, ZNExploreBaseItem *&out);
     qint64 idForPath(const QString &path, int *type);
     int insertItem(int type, const QString &guid, qint64 parentId, const QString &path, const QString &name,
                    qint64 catalogId, const QFileInfo *file, qint64 &id);

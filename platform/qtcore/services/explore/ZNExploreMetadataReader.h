@@ -1,11 +1,13 @@
 #pragma once
 
 // Reads the metadata of image files (EXIF, IPTC and XMP, and an XMP
-// sidecar beside the file) into catalog metadata properties. Safe to call
-// from several threads at once; never throws.
+// sidecar beside the file) into catalog metadata properties, through the
+// document library's metadata reader. Safe to call from several threads at
+// once; never throws.
 
 class QString;
 class ZNExploreMetadataProperties;
+struct ZNMetaData;
 
 namespace ZNExploreMetadataReader {
 
@@ -15,6 +17,12 @@ namespace ZNExploreMetadataReader {
 // cannot be read as one: empty, truncated before its image header, or not
 // an image at all.
 int read(const QString &path, ZNExploreMetadataProperties &props);
+
+// The values of a metadata object in catalog form: every property the
+// object has a value for is set in props (the others are left alone). The
+// camera orientation is the object's orientation. 0, or 1005 for a null
+// object.
+int fromMetaData(ZNMetaData *metaData, ZNExploreMetadataProperties &props);
 
 // The XMP sidecar of the file at path ("name.xmp" or "name.ext.xmp"), or an
 // empty string when it has none.

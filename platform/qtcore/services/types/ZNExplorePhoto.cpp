@@ -9,6 +9,7 @@ const QString kLayerCount = QStringLiteral("layerCount");
 const QString kColorProfile = QStringLiteral("colorProfile");
 const QString kLastEditDate = QStringLiteral("lastEditDate");
 const QString kMeetsCatalogSize = QStringLiteral("meetsCatalogSize");
+const QString kNdeSettings = QStringLiteral("ndeSettings");
 }
 
 ZNExplorePhoto::ZNExplorePhoto(int itemType) : ZNExploreBaseItem(itemType)
@@ -40,6 +41,13 @@ QDateTime ZNExplorePhoto::lastEditDate() const
 void ZNExplorePhoto::setLastEditDate(const QDateTime &date)
 {
     setAttribute(kLastEditDate, date.isValid() ? QVariant(date.toString(Qt::ISODateWithMs)) : QVariant());
+}
+
+// Kept as text: JSON numbers lose the high bits of a 64-bit set.
+uint64_t ZNExplorePhoto::ndeSettings() const { return attribute(kNdeSettings).toString().toULongLong(); }
+void ZNExplorePhoto::setNdeSettings(uint64_t bits)
+{
+    setAttribute(kNdeSettings, bits ? QVariant(QString::number(bits)) : QVariant());
 }
 
 bool ZNExplorePhoto::meetsCatalogSize() const { return attribute(kMeetsCatalogSize).isNull() || attribute(kMeetsCatalogSize).toBool(); }

@@ -32,6 +32,11 @@ public:
     void setColorProfile(const QString &name);
     QDateTime lastEditDate() const;
     void setLastEditDate(const QDateTime &date);
+    // Bits of the edit settings in use (kNdeHasSettings: the photo has
+    // settings at all); 0 for an unedited photo.
+    enum NdeSettingsBits : uint64_t { kNdeHasSettings = 0x1 };
+    uint64_t ndeSettings() const;
+    void setNdeSettings(uint64_t bits);
     // The preview is large enough for the browser's fit view.
     bool meetsCatalogSize() const;
     void setMeetsCatalogSize(bool meets);

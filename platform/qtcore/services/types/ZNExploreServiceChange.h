@@ -18,6 +18,7 @@ enum ZNExploreServiceChangeHint : uint32_t {
     kZNExploreChangeHintMetadata = 0x2,
     kZNExploreChangeHintAlbumContents = 0x4,
     kZNExploreChangeHintAlbumCriteria = 0x8,
+    kZNExploreChangeHintSettings = 0x10,      // the photo's edit settings changed
     kZNExploreChangeHintName = 0x800
 };
 

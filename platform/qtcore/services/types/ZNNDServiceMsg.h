@@ -2,7 +2,12 @@
 
 // One record of a message of the non-destructive settings service: what
 // happened (kind), to which photo or preset, and who caused it. Listeners
-// receive lists of these, possibly on the service's own thread.
+// receive lists of these on the service's bus thread. A record holds its
+// settings by reference, so a queued record keeps them alive; the service
+// puts a copy of its own there, which nobody changes afterwards.
+
+#include "platform/core/ZNCoreRef.h"
+#include "platform/qtcore/services/ZNNDPresetWrapper.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QList>
@@ -12,8 +17,6 @@
 
 #include <cstdint>
 #include <string>
-
-class ZNNDPresetWrapper;
 
 struct ZNNDServiceMsg {
     enum Kind : uint32_t {
@@ -29,13 +32,15 @@ struct ZNNDServiceMsg {
 
     uint32_t kind = 0;
     QString guid;                       // the photo's id, for photo messages
-    std::string presetId;
-    ZNNDPresetWrapper *settings = nullptr;  // not owned; valid while the message is handled
+    QByteArray settingsKey;             // the key the photo's settings are stored under
+    std::string presetId;               // the preset's (or photo settings') uuid
+    ZNCoreRef<ZNNDPresetWrapper> settings;  // stored (203) or removed (208) settings; may be empty
     QList<QByteArray> pluginIDs;
-    QStringList categories;
-    QString context;                    // the sender's name
-    int itemState = 0;                  // 1: the item's settings are complete
-    QList<QByteArray> archiveParts;     // the stored settings archive, when the message carries it
+    QStringList categories;             // category uuids
+    QString context;                    // what made the change ("deletePhoto" for deletePhoto)
+    QString sender;                     // the text the caller passed as its name
+    int itemState = 0;                  // 1: archiveParts hold the item's whole settings
+    QList<QByteArray> archiveParts;     // the settings archive, when the message carries it
 };
 
 Q_DECLARE_METATYPE(ZNNDServiceMsg)
