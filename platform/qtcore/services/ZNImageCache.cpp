@@ -583,15 +583,14 @@ int ZNImageCache::remove(const QString &key, int level, int variant)
     return rc == 0 ? 0 : ZNExploreResult::kWriteFailed;
 }
 
-int ZNImageCache::addUserRef(const QString &key, const QString &userId)
+int ZNImageCache::editUserRefs(const QString &key, const char *select, const std::function<void(QStringList &)> &edit,
+                               bool missingIsError)
 {
-    if (key.isEmpty() || userId.isEmpty() || userId.contains(QLatin1Char('|')) || userId == QLatin1String("*"))
-        return ZNExploreResult::kBadArgument;
     flush();
     const QByteArray keyText = key.toUtf8();
     QMutexLocker lock(&mDbMutex);
     const int rc = withDatabase([&](sqlite3 *db) {
-        Statement s(db, "SELECT rowid, refs FROM entries WHERE key = ?1");
+        Statement s(db, select);
         int r = s.rc == SQLITE_OK ? s.bind(1, keyText) : s.rc;
         QList<QPair<sqlite3_int64, QString>> rows;
         while (r == SQLITE_OK && (r = sqlite3_step(s.stmt)) == SQLITE_ROW) {
@@ -600,13 +599,14 @@ int ZNImageCache::addUserRef(const QString &key, const QString &userId)
         }
         if (r != SQLITE_DONE)
             return r;
-        if (rows.isEmpty())
+        if (rows.isEmpty() && missingIsError)
             return SQLITE_NOTFOUND;
         for (const auto &row : std::as_const(rows)) {
             QStringList users = splitRefs(row.second);
-            if (users.contains(userId))
+            const QStringList before = users;
+            edit(users);
+            if (users == before)
                 continue;
-            users.append(userId);
             Statement u(db, "UPDATE entries SET refs = ?1 WHERE rowid = ?2");
             r = u.rc == SQLITE_OK ? u.bind(1, joinRefs(users).toUtf8()) : u.rc;
             if (r == SQLITE_OK)
@@ -623,41 +623,26 @@ int ZNImageCache::addUserRef(const QString &key, const QString &userId)
     return rc == 0 ? 0 : ZNExploreResult::kWriteFailed;
 }
 
+int ZNImageCache::addUserRef(const QString &key, const QString &userId)
+{
+    if (key.isEmpty() || userId.isEmpty() || userId.contains(QLatin1Char('|')) || userId == QLatin1String("*"))
+        return ZNExploreResult::kBadArgument;
+    return editUserRefs(key, "SELECT rowid, refs FROM entries WHERE key = ?1", [&](QStringList &users) {
+        if (!users.contains(userId))
+            users.append(userId);
+    }, true);
+}
+
 int ZNImageCache::removeUserRefs(const QString &key, const QString &userId)
 {
     if (key.isEmpty() || userId.isEmpty())
         return ZNExploreResult::kBadArgument;
-    flush();
-    const QByteArray keyText = key.toUtf8();
-    QMutexLocker lock(&mDbMutex);
-    const int rc = withDatabase([&](sqlite3 *db) {
-        Statement s(db, "SELECT rowid, refs FROM entries WHERE key = ?1 AND refs != ''");
-        int r = s.rc == SQLITE_OK ? s.bind(1, keyText) : s.rc;
-        QList<QPair<sqlite3_int64, QString>> rows;
-        while (r == SQLITE_OK && (r = sqlite3_step(s.stmt)) == SQLITE_ROW) {
-            rows.append({sqlite3_column_int64(s.stmt, 0), s.text(1)});
-            r = SQLITE_OK;
-        }
-        if (r != SQLITE_DONE)
-            return r;
-        for (const auto &row : std::as_const(rows)) {
-            QStringList users = splitRefs(row.second);
-            if (userId == QLatin1String("*"))
-                users.clear();
-            else
-                users.removeAll(userId);
-            Statement u(db, "UPDATE entries SET refs = ?1 WHERE rowid = ?2");
-            r = u.rc == SQLITE_OK ? u.bind(1, joinRefs(users).toUtf8()) : u.rc;
-            if (r == SQLITE_OK)
-                r = sqlite3_bind_int64(u.stmt, 2, row.first);
-            if (r == SQLITE_OK && (r = sqlite3_step(u.stmt)) != SQLITE_DONE)
-                return r;
-        }
-        return SQLITE_OK;
-    });
-    if (rc == ZNExploreResult::kCannotOpen)
-        return rc;
-    return rc == 0 ? 0 : ZNExploreResult::kWriteFailed;
+    return editUserRefs(key, "SELECT rowid, refs FROM entries WHERE key = ?1 AND refs != ''", [&](QStringList &users) {
+        if (userId == QLatin1String("*"))
+            users.clear();
+        else
+            users.removeAll(userId);
+    }, false);
 }
 
 int ZNImageCache::purge(ZNProgressRef progress)
@@ -677,27 +662,18 @@ int ZNImageCache::purge(ZNProgressRef progress)
     });
     if (rc != 0)
         return rc == ZNExploreResult::kCannotOpen ? rc : ZNExploreResult::kWriteFailed;
-    if (progress)
-        ZNProgressDoProgressBeginStage(progress, 0, QStringLiteral("Purging"), int(rows.size()));
-    int result = 0;
+    QStringList files;
+    for (const auto &row : std::as_const(rows))
+        files.append(row.second);
     sqlite3_exec(mDb, "BEGIN", nullptr, nullptr, nullptr);
     Statement d(mDb, "DELETE FROM entries WHERE rowid = ?1");
-    for (int i = 0; i < rows.size(); ++i) {
-        if (progress && ZNProgressGetCancel(progress)) {
-            result = ZNExploreResult::kCancelled;
-            break;
-        }
-        QFile::remove(QDir(mFolder).filePath(rows[i].second));
+    int result = ZNImageCacheIndex::purgeFiles(mFolder, files, progress, [&](int i) {
         sqlite3_reset(d.stmt);
         sqlite3_bind_int64(d.stmt, 1, rows[i].first);
         sqlite3_step(d.stmt);
-        if (progress)
-            ZNProgressDoProgressUpdateStage(progress, i + 1);
-    }
+    });
     if (sqlite3_exec(mDb, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK && result == 0)
         result = ZNExploreResult::kWriteFailed;
-    if (progress)
-        ZNProgressDoProgressEndStage(progress);
     return result;
 }
 

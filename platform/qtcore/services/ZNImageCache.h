@@ -126,6 +126,11 @@ private:
     // With mDbMutex held.
     template <typename Step>
     int withDatabase(Step step);
+    // Reads the user refs of key's entries (select binds the key as ?1 and
+    // gives rowid and refs), lets edit change each list and writes back the
+    // changed ones. missingIsError: no entry gives kNotCached.
+    int editUserRefs(const QString &key, const char *select, const std::function<void(QStringList &)> &edit,
+                     bool missingIsError);
     int openLocked();
     void closeLocked();
     bool databaseReplacedLocked() const;

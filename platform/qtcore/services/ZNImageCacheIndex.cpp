@@ -1,6 +1,7 @@
 #include "platform/qtcore/services/ZNImageCacheIndex.h"
 
 #include "platform/core/ZNLog.h"
+#include "platform/core/ZNProgress.h"
 #include "platform/qtcore/services/ZNExploreResults.h"
 
 #include <QtCore/QDir>
@@ -136,6 +137,28 @@ QString Statement::text(int column) const
 {
     return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, column)),
                              sqlite3_column_bytes(stmt, column));
+}
+
+int purgeFiles(const QString &folder, const QStringList &files, ZNProgressRef progress,
+               const std::function<void(int)> &removeRow)
+{
+    if (progress)
+        ZNProgressDoProgressBeginStage(progress, 0, QStringLiteral("Purging"), int(files.size()));
+    int result = 0;
+    const QDir dir(folder);
+    for (int i = 0; i < files.size(); ++i) {
+        if (progress && ZNProgressGetCancel(progress)) {
+            result = ZNExploreResult::kCancelled;
+            break;
+        }
+        QFile::remove(dir.filePath(files[i]));
+        removeRow(i);
+        if (progress)
+            ZNProgressDoProgressUpdateStage(progress, i + 1);
+    }
+    if (progress)
+        ZNProgressDoProgressEndStage(progress);
+    return result;
 }
 
 } // namespace ZNImageCacheIndex

@@ -6,8 +6,13 @@
 // damaged index is not repaired: it is kept beside the new one (same name
 // plus ".damaged", for a bug report) and made anew, empty.
 
+#include "platform/core/ZNProgressRef.h"
+
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <functional>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -22,6 +27,12 @@ bool isDamage(int sqliteCode);
 int open(const QString &path, const char *schema, const char *who, sqlite3 **outDb);
 // Moves a damaged index aside unless another connection replaced it already.
 void moveAside(const QString &path, const char *who);
+
+// Removes the cache files (names inside folder) one by one as a "Purging"
+// stage of progress, calling removeRow(i) after file i so the caller drops
+// its index row; stops at a cancel with 1007. 0 otherwise.
+int purgeFiles(const QString &folder, const QStringList &files, ZNProgressRef progress,
+               const std::function<void(int)> &removeRow);
 
 // A prepared statement that finalises itself.
 struct Statement {

@@ -381,25 +381,15 @@ int ZNPhotoSettingsCacheMgr::purge(ZNProgressRef progress)
         while (s.rc == SQLITE_OK && sqlite3_step(s.stmt) == SQLITE_ROW)
             rows.append({s.text(0), s.text(1)});
     }
-    if (progress)
-        ZNProgressDoProgressBeginStage(progress, 0, QStringLiteral("Purging"), int(rows.size()));
-    int result = 0;
+    QStringList files;
+    for (const auto &row : std::as_const(rows))
+        files.append(row.second);
     Statement d(mDb, "DELETE FROM images WHERE key = ?1");
-    for (int i = 0; i < rows.size(); ++i) {
-        if (progress && ZNProgressGetCancel(progress)) {
-            result = ZNExploreResult::kCancelled;
-            break;
-        }
-        QFile::remove(QDir(mFolder).filePath(rows[i].second));
+    return ZNImageCacheIndex::purgeFiles(mFolder, files, progress, [&](int i) {
         sqlite3_reset(d.stmt);
         d.bind(1, rows[i].first.toUtf8());
         sqlite3_step(d.stmt);
-        if (progress)
-            ZNProgressDoProgressUpdateStage(progress, i + 1);
-    }
-    if (progress)
-        ZNProgressDoProgressEndStage(progress);
-    return result;
+    });
 }
 
 void ZNPhotoSettingsCacheMgr::purgeMemoryTexturesForDocCtrlr(const void *owner)
