@@ -605,6 +605,9 @@ public:
     // true.
     bool cloudConnectNoAI() const;
     bool cloudConnectSyncPresets() const;
+    // "TestInferenceUrl": the server of the remote inference service, empty
+    // (no server) by default.
+    QString testInferenceUrl() const;
     // "AutomaticallyEmbedMetadata": default true only for the keywording
     // product.
     bool automaticallyEmbedMetadata() const;

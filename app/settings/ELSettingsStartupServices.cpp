@@ -108,6 +108,11 @@ bool ELSettings::cloudConnectSyncPresets() const
     return boolValue("CloudConnectSyncPresets", true);
 }
 
+QString ELSettings::testInferenceUrl() const
+{
+    return value("TestInferenceUrl", QString()).toString();
+}
+
 bool ELSettings::automaticallyEmbedMetadata() const
 {
     return boolValue("AutomaticallyEmbedMetadata", keywordProductDefault());

@@ -15,6 +15,7 @@
 #include "files/listeners/ELExploreSvcListener.h"
 #include "files/listeners/ELNDSvcListener.h"
 #include "platform/core/ZNLog.h"
+#include "platform/core/ZNProgress.h"
 #include "platform/core/ZNProcessInit.h"
 #include "platform/corefoundation/CFQtBridge.h"
 #include "platform/document/ZNDocInProgress.h"
@@ -119,6 +120,10 @@ ELApplication::~ELApplication()
     if (m_toolbox) {
         delete m_toolbox;
         m_toolbox = nullptr;
+    }
+    if (m_componentProgress) {
+        ZNProgressRelease(m_componentProgress);
+        m_componentProgress = nullptr;
     }
     if (m_singleInstance) {
         delete m_singleInstance;
@@ -243,10 +248,10 @@ void ELApplication::buildStepTable()
         {"BackgroundTaskMgr", fg, member(&ELApplication::startBackgroundTaskMgr), member(&ELApplication::stopBackgroundTaskMgr)},
         {"ComponentManagerInitialize", fg, none, none},
         {"InferenceServiceInitialize", fg, member(&ELApplication::startInferenceServiceInitialize), none},
-        {"ComponentManagerStartup", bg, none, member(&ELApplication::stopComponentManagerStartup)},
-        {"InferenceServiceStartup", fg, none, member(&ELApplication::stopInferenceServiceStartup)},
+        {"ComponentManagerStartup", bg, member(&ELApplication::startupComponentManager), member(&ELApplication::stopComponentManagerStartup)},
+        {"InferenceServiceStartup", fg, member(&ELApplication::startupInferenceService), member(&ELApplication::stopInferenceServiceStartup)},
         {"RawlineInitialize", fg, member(&ELApplication::startRawlineInitialize), none},
-        {"RawlineStartup", bg, none, none},
+        {"RawlineStartup", bg, member(&ELApplication::startupRawEngine), none},
         {"ImageCacheMgr", fg, member(&ELApplication::startImageCacheMgr), member(&ELApplication::stopImageCacheMgr)},
         {"MapService", fg, member(&ELApplication::startMapService), member(&ELApplication::stopMapService)},
         {"TagwiseModel", bg, member(&ELApplication::startTagwiseModel), none},
@@ -254,19 +259,19 @@ void ELApplication::buildStepTable()
         {"StackConfig", fg, member(&ELApplication::startStackConfig), none},
         {"PreviewService", fg, member(&ELApplication::startPreviewService), member(&ELApplication::stopPreviewService)},
         {"NDService", fg, member(&ELApplication::startNDService), member(&ELApplication::stopNDService)},
-        {"ExploreServiceStartup", fg, none, member(&ELApplication::stopExploreServiceStartup)},
+        {"ExploreServiceStartup", fg, member(&ELApplication::startupExploreService), member(&ELApplication::stopExploreServiceStartup)},
         {"CommviDiravaMgr", fg, member(&ELApplication::startCommviDiravaMgr), member(&ELApplication::stopCommviDiravaMgr)},
         {"PhotoSettingsCache", fg, member(&ELApplication::initializePhotoSettingsCache), member(&ELApplication::stopPhotoSettingsCache)},
         {"PreviewService2", fg, none, member(&ELApplication::stopPreviewService)},
         {"LensMgr", fg, member(&ELApplication::startLensMgr), none},
-        {"AIQuickMaskMgr", fg, none, member(&ELApplication::stopAIQuickMaskMgr)},
+        {"AIQuickMaskMgr", fg, member(&ELApplication::startupAIQuickMask), member(&ELApplication::stopAIQuickMaskMgr)},
         {"AutoCropMgr", fg, member(&ELApplication::startAutoCropMgr), member(&ELApplication::stopAutoCropMgr)},
         {"SecondUserDataMigration", fg, member(&ELApplication::startSecondUserDataMigration), {}},
         {"CloudConnect", fg, member(&ELApplication::initializeCloudConnect), member(&ELApplication::stopCloudConnect)},
-        {"IngestPresets", bg, none, {}},
+        {"IngestPresets", bg, member(&ELApplication::ingestPresets), {}},
         {"ExploreSvcListener", fg, member(&ELApplication::startExploreSvcListener), member(&ELApplication::stopExploreSvcListener)},
         {"NDSvcListener", fg, member(&ELApplication::startNDSvcListener), member(&ELApplication::stopNDSvcListener)},
-        {"AIStyleAdvisor", fg, none, member(&ELApplication::stopAIStyleAdvisor)},
+        {"AIStyleAdvisor", fg, member(&ELApplication::startupStyleAdvisor), member(&ELApplication::stopAIStyleAdvisor)},
         {"CopyPasteBuffer", fg, member(&ELApplication::startCopyPasteBuffer), member(&ELApplication::stopCopyPasteBuffer)},
         {"EmbedMgr", fg, member(&ELApplication::startEmbedMgr), member(&ELApplication::stopEmbedMgr)},
         {"BrowseSourcesModel", fg, member(&ELApplication::startBrowseSourcesModel), member(&ELApplication::stopBrowseSourcesModel)},

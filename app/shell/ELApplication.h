@@ -5,6 +5,7 @@
 // stop function returning 0 on success, 1007 when the user cancelled, or the
 // error code that the function has already logged.
 
+#include "platform/core/ZNProgressRef.h"
 #include "platform/qtcore/ZNStartupManager.h"
 #include "platform/qtcore/services/ZNNDServiceParams.h"
 #include "platform/widgets/VemoApplication.h"
@@ -175,6 +176,16 @@ private:
     int startEmbedMgr();
     int startBrowseSourcesModel();
     int startMainWindow();
+    // The component manager, inference services, raw engine configuration,
+    // catalog loader, quick masks, preset ingestion and style advisor:
+    // ELApplicationServiceStartup.cpp.
+    int startupComponentManager();
+    int startupInferenceService();
+    int startupRawEngine();
+    int startupExploreService();
+    int startupAIQuickMask();
+    int ingestPresets();
+    int startupStyleAdvisor();
     // Stop functions.
     int stopProcessInit();
     int stopConflictResolution();
@@ -211,6 +222,9 @@ private:
     ELSingleInstance *m_singleInstance = nullptr;
     QSplashScreen *m_splashScreen = nullptr;
     ELComponentInstallDialog *m_componentInstallDialog = nullptr;
+    // The installation dialog's progress handle (one reference), handed to
+    // the component manager's installation; null until the dialog exists.
+    ZNProgressRef m_componentProgress = nullptr;
     ELMainWindow *m_mainWindow = nullptr;
     int m_hostKind = kHostNone;
     ELToolbox *m_toolbox = nullptr;

@@ -93,3 +93,17 @@ ELPhotoSettingsCacheAction ELApplyPhotoSettingsCacheMessage(const ZNNDServiceMsg
     stack.removeCacheRefs(cache);
     return ELPhotoSettingsCacheAction::Removed;
 }
+
+ZNQtPath ELRawConfigFilePath(const QString &fileName, const ZNQtPath &userFolder, const ZNQtPath &systemFolder)
+{
+    const ZNQtPath candidates[] = {
+        ZNQtPath(fileName),
+        userFolder.appended(fileName, false),
+        systemFolder.appended(fileName, false),
+    };
+    for (const ZNQtPath &candidate : candidates) {
+        if (candidate.exists())
+            return candidate;
+    }
+    return candidates[2];
+}

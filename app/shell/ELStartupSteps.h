@@ -5,6 +5,8 @@
 // keywording model's class-name file, and the catalog's scan interval and
 // recovery question.
 
+#include "platform/qtcore/ZNQtPath.h"
+
 #include <QtCore/QString>
 
 #include <cstdint>
@@ -60,3 +62,13 @@ struct ZNNDServiceMsg;
 // their edit stack resolved, removed settings (208) have them removed.
 enum class ELPhotoSettingsCacheAction { Ignored, Resolved, Removed, NotLoaded };
 ELPhotoSettingsCacheAction ELApplyPhotoSettingsCacheMessage(const ZNNDServiceMsg &message);
+
+// The raw engine's configuration files, in the order the engine takes them.
+inline constexpr const char *kELRawConfigFileNames[3] = {"cameras.xml", "camera_spec.jsn", "iso_spec.jsn"};
+
+// Where the raw engine's configuration file fileName is read from: a copy
+// in the working folder wins (so a developer can try a changed camera list
+// without touching the installation), then the copy in the per-user data
+// folder, and otherwise the system data folder's path, taken whether or
+// not the file is there: a missing file is the engine's to report.
+ZNQtPath ELRawConfigFilePath(const QString &fileName, const ZNQtPath &userFolder, const ZNQtPath &systemFolder);

@@ -10,6 +10,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QHash>
+#include <QtCore/QPointer>
 #include <QtGui/QImageReader>
 
 #include <functional>
@@ -68,7 +69,51 @@ ZNNDModelAdapter::ZNNDModelAdapter(IZNHostConfig *hostConfig, QObject *parent)
 {
 }
 
-ZNNDModelAdapter::~ZNNDModelAdapter() = default;
+// Hands the service's preset and category messages to the adapter's thread.
+class ZNNDModelAdapterListener : public IZNNDServiceListener {
+public:
+    explicit ZNNDModelAdapterListener(ZNNDModelAdapter *adapter) : mAdapter(adapter) {}
+    void receive(const QList<ZNNDServiceMsg> &messages) override
+    {
+        for (const ZNNDServiceMsg &message : messages) {
+            if (message.kind >= ZNNDServiceMsg::kPresetChanged && message.kind <= ZNNDServiceMsg::kCategoryChanged
+                && message.kind != ZNNDServiceMsg::kPhotoSettingsStored) {
+                if (!mAdapter)
+                    return;
+                QMetaObject::invokeMethod(mAdapter.data(), [adapter = mAdapter] {
+                    if (adapter)
+                        adapter->reload();
+                }, Qt::QueuedConnection);
+                return;
+            }
+        }
+    }
+
+private:
+    QPointer<ZNNDModelAdapter> mAdapter;
+};
+
+ZNNDModelAdapter::~ZNNDModelAdapter()
+{
+    followService(nullptr);
+}
+
+void ZNNDModelAdapter::followService(ZNNDService *service)
+{
+    if (mFollowed && mListener) {
+        mFollowed->removeListener(mListener);
+        mListener->Release();
+        mFollowed->Release();
+    }
+    mFollowed = nullptr;
+    mListener = nullptr;
+    if (!service)
+        return;
+    mFollowed = service;
+    mFollowed->AddRef();
+    mListener = new ZNNDModelAdapterListener(this);
+    mFollowed->addListener(mListener);
+}
 
 void ZNNDModelAdapter::setPresetFolders(const QStringList &folders)
 {

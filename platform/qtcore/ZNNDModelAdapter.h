@@ -24,6 +24,8 @@
 #include <QtGui/QImage>
 
 class IZNHostConfig;
+class ZNNDService;
+class ZNNDModelAdapterListener;
 
 class ZNNDModelAdapter : public QObject
 {
@@ -77,6 +79,10 @@ public:
     // Reads the folders again and emits modelChanged. Missing folders are
     // skipped; always 0.
     int reload();
+    // Reloads (on this object's thread) whenever the service reports a
+    // preset or category change (202 to 206), until destroyed or called
+    // with null; a reference to the service is kept meanwhile.
+    void followService(ZNNDService *service);
 
     // Categories in display order: parents before children, names in the
     // installed preset order (ZNPresetManager).
@@ -124,4 +130,6 @@ private:
     QList<Category> mCategories;
     QList<Preset> mPresets;
     QImage mPhoto;
+    ZNNDService *mFollowed = nullptr;
+    ZNNDModelAdapterListener *mListener = nullptr;
 };

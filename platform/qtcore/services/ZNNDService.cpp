@@ -1009,8 +1009,4 @@ int ZNNDService::stackSettingsToBitfield(const PCStackSettings *settings)
     return 0;
 }
 
-int ZNNDService::ingestPresets(bool firstLaunch)
-{
-    Q_UNUSED(firstLaunch);
-    return 0;
-}
+// The preset methods are in ZNNDServicePresets.cpp.

@@ -46,14 +46,17 @@
 #include "platform/qtcore/services/IZNNDServiceListener.h"
 #include "platform/qtcore/services/ZNNDPresetWrapper.h"
 #include "platform/qtcore/services/ZNNDServiceParams.h"
+#include "platform/qtcore/services/ZNNDUtilities.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QList>
+#include <QtCore/QMap>
 #include <QtCore/QMutex>
 #include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QVariantMap>
+#include <QtGui/QImage>
 
 #include <functional>
 #include <memory>
@@ -210,7 +213,89 @@ public:
     // The edit bit field of decoded develop settings (0: no edits).
     static int stackSettingsToBitfield(const PCStackSettings *settings);
 
+    // --- Presets and categories (ZNNDServicePresets.cpp) ---
+    // Records go in and out as copies; a save stores the caller's record as
+    // it is (a preset without uuid gets one, set on the caller's record).
+    // Messages (202 preset saved, 204 deleted, 205 category added, 206
+    // category changed or deleted, 210 ingest completed) are posted after
+    // the commit, with no lock held, carrying sender so that a listener can
+    // skip its own changes. An empty uuid or name where one is needed: 1005.
+    static const char *const kRawPresetExtension;        // ".znp"
+    static const char *const kRawResizePresetExtension;  // ".znr"
+    // flag kSaveReplace replaces a stored preset of the same uuid; without
+    // it such a save is refused with 1005.
+    static constexpr int kSaveReplace = 1;
+    int savePreset(ZNNDPresetWrapper *preset, int flag, const QString &sender);
+    int getPresetCopy(const QByteArray &uuid, ZNNDPresetWrapper *&out);
+    int presetExists(const QByteArray &uuid, bool &exists);
+    // An unknown uuid is 0 with nothing posted. flag is kept for callers.
+    int deletePreset(const QByteArray &uuid, int flag, const QString &sender);
+    int deletePreset(ZNNDPresetWrapper *preset, int flag, const QString &sender);
+    // Empty name or plug-in id and usage 0 match everything.
+    struct PresetSearch {
+        QString name;
+        QByteArray pluginID;
+        int usage = 0;
+    };
+    int searchPresets(const PresetSearch &search, ZNNDPresetIterator *&out);
+    // includeHidden: presets the user hid are listed too.
+    int presetsByCategoryCopy(const QByteArray &categoryUUID, bool includeHidden, ZNNDPresetIterator *&out);
+
+    // A category without uuid gets one. 1005 for an empty name, a category
+    // made its own ancestor, or a second top-level kFavoritesCategoryName.
+    int saveCategory(ZNNDPresetCategory *category, const QString &sender);
+    int getCategoryCopy(int usage, const QByteArray &key, const QByteArray &pluginID, ZNNDPresetCategory *&out);
+    int getCategoryByUUIDCopy(const QByteArray &uuid, ZNNDPresetCategory *&out);
+    int getCategoryByNameCopy(const QString &name, const QByteArray &parentUUID, int usage,
+                              ZNNDPresetCategory *&out);
+    int categoriesByUsageCopy(int usage, ZNNDCategoryIterator *&out);
+    int categoriesByTypeCopy(const QString &type, ZNNDCategoryIterator *&out);
+    int childCategoriesCopy(const QByteArray &parentUUID, ZNNDCategoryIterator *&out);
+    // Removes the category and its sub-categories and their memberships;
+    // the presets stay. Unknown uuid: 0.
+    int deleteCategory(const QByteArray &uuid, int flag, const QString &sender);
+    int deleteCategory(ZNNDPresetCategory *category, int flag, const QString &sender);
+    // The category's preview image (null when none).
+    int readCategoryPreview(const QByteArray &uuid, QImage &image);
+    int writeCategoryPreview(const QByteArray &uuid, const QImage &image);
+
+    // Preset files (ZNNDPresetFile). writePreset writes preset with
+    // category and those of its ancestors found in categories.
+    int writePreset(ZNNDPresetWrapper *preset, const ZNQtPath &path, ZNNDPresetCategory *category,
+                    const QMap<QByteArray, ZNNDPresetCategory *> &categories);
+    // The plug-in ids of the file's presets, without repeats.
+    static int readTypesFromFile(const ZNQtPath &path, QStringList &types);
+    // Called with each preset of a file before it is stored; false skips it.
+    using PresetFilter = std::function<bool(ZNNDPresetWrapper *preset)>;
+    // Stores the file's presets (a stored uuid is replaced). With
+    // categoryUUID they become members of that category only; without, the
+    // file's categories are stored (known ones are kept) and the presets
+    // keep their memberships. count: the presets stored.
+    int ingestPreset(const ZNQtPath &path, const QByteArray &categoryUUID, int &count,
+                     const PresetFilter &filter = PresetFilter());
+    // The factory presets folder of the params, on a first launch or when a
+    // preset file there is newer than the last ingest; its presets are built
+    // in. Posts 210 when it ingested.
     int ingestPresets(bool firstLaunch);
+    // Every preset file (kRawPresetExtension, kRawResizePresetExtension)
+    // that is a regular file inside folder (recursive: and its sub-folders;
+    // symbolic links are never followed). A file refused (1001) is skipped
+    // and the others ingested; the first failure is the result. factory
+    // marks the presets built in. Posts 210 at the end.
+    int ingestPresets(const ZNQtPath &folder, int *count, bool recursive, bool factory);
+    // Hands a saved preset to the shared presets folder's copy (the common
+    // presets manager reads it from there). Thin: writes it as a preset file
+    // into the params' common presets folder when one is set.
+    int writeCommviDirava(ZNNDPresetWrapper *preset, const QString &sender);
+
+private:
+    std::shared_ptr<ZNNDStore> presetStore() const;
+    void postPresetMessage(uint32_t kind, const ZNNDPresetWrapper *preset, const QByteArray &uuid,
+                           const QString &sender, const QString &context = QString());
+    void postCategoryMessage(uint32_t kind, const QByteArray &uuid, const QString &sender);
+    int ingestFile(const std::shared_ptr<ZNNDStore> &store, const ZNQtPath &path, const QByteArray &categoryUUID,
+                   bool factory, const QString &uuidSeed, int &count, const PresetFilter &filter,
+                   const QString &sender);
 
 private:
     struct Snapshot;

@@ -42,6 +42,45 @@ const char *const kSchemaSteps[] = {
     "CREATE TABLE photos("
     " guid TEXT PRIMARY KEY NOT NULL,"
     " changed INTEGER NOT NULL DEFAULT 0) WITHOUT ROWID;",
+    // 1 -> 2: presets, their categories and the memberships between them
+    // (a table of its own, so that listing one category is an indexed
+    // query), and small values the service keeps (meta).
+    "CREATE TABLE presets("
+    " uuid BLOB PRIMARY KEY NOT NULL,"
+    " name TEXT NOT NULL,"
+    " usage INTEGER NOT NULL,"
+    " factory INTEGER NOT NULL,"
+    " visible INTEGER NOT NULL,"
+    " user_hidden INTEGER NOT NULL,"
+    " plugin_ids TEXT NOT NULL,"
+    " created INTEGER,"
+    " modified INTEGER,"
+    " machine TEXT NOT NULL,"
+    " author TEXT NOT NULL,"
+    " data BLOB);"
+    "CREATE INDEX presets_usage ON presets(usage, name);"
+    "CREATE TABLE preset_categories("
+    " category BLOB NOT NULL,"
+    " preset BLOB NOT NULL,"
+    " position INTEGER NOT NULL,"
+    " PRIMARY KEY(category, preset)) WITHOUT ROWID;"
+    "CREATE INDEX preset_categories_preset ON preset_categories(preset, position);"
+    "CREATE TABLE categories("
+    " uuid BLOB PRIMARY KEY NOT NULL,"
+    " parent BLOB NOT NULL,"
+    " name TEXT NOT NULL,"
+    " type TEXT NOT NULL,"
+    " key BLOB NOT NULL,"
+    " usage INTEGER NOT NULL,"
+    " plugin_ids TEXT NOT NULL,"
+    " visible INTEGER NOT NULL,"
+    " hidden INTEGER NOT NULL,"
+    " default_preset BLOB NOT NULL,"
+    " position INTEGER NOT NULL,"
+    " preview BLOB);"
+    "CREATE INDEX categories_parent ON categories(parent, position);"
+    "CREATE INDEX categories_usage ON categories(usage, key);"
+    "CREATE TABLE meta(name TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID;",
 };
 
 const char *const kSelectColumns =
@@ -664,6 +703,19 @@ int ZNNDStore::quarantine(const QString &guid, int &count)
 int ZNNDStore::clearChangeTimes()
 {
     return write([](Connection &connection) { return connection.execute("UPDATE photos SET changed = 0"); });
+}
+
+int ZNNDStore::withReader(const std::function<int(sqlite3 *)> &body)
+{
+    Connection *connection = reader();
+    if (!connection)
+        return kErrCannotOpen;
+    return body(connection->db);
+}
+
+int ZNNDStore::withWriter(const std::function<int(sqlite3 *)> &body)
+{
+    return write([&body](Connection &connection) { return body(connection.db); });
 }
 
 int ZNNDStore::pause()

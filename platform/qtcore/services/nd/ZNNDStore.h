@@ -73,6 +73,12 @@ public:
     // Forgets every change time, so that every sidecar entry counts as newer.
     int clearChangeTimes();
 
+    // For the store's other tables (ZNNDPresetStore): body runs on the
+    // calling thread's reader connection, or inside one write transaction on
+    // the writer connection (rolled back when body fails).
+    int withReader(const std::function<int(sqlite3 *)> &body);
+    int withWriter(const std::function<int(sqlite3 *)> &body);
+
     int pause();
     int resume();
 
