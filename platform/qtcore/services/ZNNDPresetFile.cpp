@@ -2,18 +2,9 @@
 
 #include "platform/core/ZNLog.h"
 #include "platform/corefoundation/CFQtBridge.h"
+#include "platform/qtcore/services/ZNNDPlistFile.h"
 
-#include <QtCore/QFile>
-#include <QtCore/QFileInfo>
-#include <QtCore/QSaveFile>
 #include <QtCore/QVariantList>
-
-#ifdef Q_OS_UNIX
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -26,68 +17,23 @@ const QString kFormatKey = QStringLiteral("Format");
 const QString kPresetsKey = QStringLiteral("Presets");
 const QString kCategoriesKey = QStringLiteral("Categories");
 
-// The file's bytes, not following a symbolic link and not blocking on a
-// pipe; the size is checked before reading and while reading, as the file
-// may grow meanwhile.
+// The file's bytes; a link, a pipe or an oversized file is refused as
+// malformed, like a file that is no preset file at all.
 int readBounded(const QString &path, QByteArray &out)
 {
-    out.clear();
-#ifdef Q_OS_UNIX
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) {
-        const int error = errno;
-        if (error == ENOENT || error == ENOTDIR)
-            return kErrFileMissing;
-        return error == ELOOP ? kErrMalformed : kErrCannotRead;
-    }
-    struct stat st {};
-    int result = 0;
-    if (::fstat(fd, &st) != 0)
-        result = kErrCannotRead;
-    else if (!S_ISREG(st.st_mode) || st.st_size > ZNNDPresetFile::kMaxSize)
-        result = kErrMalformed;
-    if (result == 0) {
-        out.resize(qsizetype(ZNNDPresetFile::kMaxSize) + 1 < qsizetype(st.st_size) + 1
-                       ? qsizetype(ZNNDPresetFile::kMaxSize) + 1
-                       : qsizetype(st.st_size) + 1);
-        qsizetype done = 0;
-        for (;;) {
-            if (done == out.size()) {
-                if (done > ZNNDPresetFile::kMaxSize) {
-                    result = kErrMalformed;
-                    break;
-                }
-                out.resize(qMin<qsizetype>(out.size() * 2, ZNNDPresetFile::kMaxSize + 1));
-            }
-            const ssize_t n = ::read(fd, out.data() + done, size_t(out.size() - done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                result = kErrCannotRead;
-                break;
-            }
-            if (n == 0)
-                break;
-            done += qsizetype(n);
-        }
-        out.resize(result == 0 ? done : 0);
-    }
-    ::close(fd);
-    return result;
-#else
-    const QFileInfo info(path);
-    if (info.isSymLink())
-        return kErrMalformed;
-    if (!info.exists())
+    switch (ZNNDPlistFile::readBounded(path, ZNNDPresetFile::kMaxSize, out)) {
+    case ZNNDPlistFile::ReadResult::Ok:
+        return 0;
+    case ZNNDPlistFile::ReadResult::Missing:
         return kErrFileMissing;
-    if (!info.isFile() || info.size() > ZNNDPresetFile::kMaxSize)
-        return kErrMalformed;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    case ZNNDPlistFile::ReadResult::CannotRead:
         return kErrCannotRead;
-    out = file.read(ZNNDPresetFile::kMaxSize + 1);
-    return out.size() > ZNNDPresetFile::kMaxSize ? kErrMalformed : 0;
-#endif
+    case ZNNDPlistFile::ReadResult::SymLink:
+    case ZNNDPlistFile::ReadResult::NotPlainFile:
+    case ZNNDPlistFile::ReadResult::TooLarge:
+        break;
+    }
+    return kErrMalformed;
 }
 
 } // namespace
@@ -200,15 +146,12 @@ int ZNNDPresetFile::write(const ZNQtPath &path, const QList<const ZNNDPresetWrap
 {
     if (path.isEmpty())
         return ZN_LOG_FAILURE(1005);
-    const QFileInfo info(path.path());
-    // QSaveFile would write to a link's target.
-    if (info.isSymLink() || (info.exists() && !info.isFile()))
+    if (!ZNNDPlistFile::isReplaceable(path.path()))
         return ZN_LOG_FAILURE(kErrMalformed);
     const QByteArray bytes = serialize(presets, categories);
     if (bytes.isEmpty())
         return ZN_LOG_FAILURE(kErrMalformed);
-    QSaveFile file(path.path());
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!ZNNDPlistFile::writeAtomically(path.path(), bytes))
         return ZN_LOG_FAILURE(kErrCannotWrite);
     return 0;
 }

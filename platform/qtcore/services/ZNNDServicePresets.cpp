@@ -30,6 +30,17 @@ QByteArray newUUID()
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUtf8();
 }
 
+// What every store call checks first, in this order: its argument, then a
+// store to work on (none before start or after stop).
+int checkStoreCall(bool argumentValid, const std::shared_ptr<ZNNDStore> &store)
+{
+    if (!argumentValid)
+        return ZN_LOG_FAILURE(kErrBadArgument);
+    if (!store)
+        return ZN_LOG_FAILURE(kErrRequiredObjectMissing);
+    return 0;
+}
+
 bool isPresetFileName(const QString &name)
 {
     return name.endsWith(QLatin1String(ZNNDService::kRawPresetExtension), Qt::CaseInsensitive)
@@ -116,11 +127,9 @@ void ZNNDService::postCategoryMessage(uint32_t kind, const QByteArray &uuid, con
 
 int ZNNDService::savePreset(ZNNDPresetWrapper *preset, int flag, const QString &sender)
 {
-    if (!preset)
-        return ZN_LOG_FAILURE(kErrBadArgument);
     const std::shared_ptr<ZNNDStore> store = presetStore();
-    if (!store)
-        return ZN_LOG_FAILURE(kErrRequiredObjectMissing);
+    if (const int refused = checkStoreCall(preset != nullptr, store))
+        return refused;
     if (preset->uuid().isEmpty())
         preset->setUUID(newUUID());
     bool existed = false;
@@ -133,33 +142,27 @@ int ZNNDService::savePreset(ZNNDPresetWrapper *preset, int flag, const QString &
 int ZNNDService::getPresetCopy(const QByteArray &uuid, ZNNDPresetWrapper *&out)
 {
     out = nullptr;
-    if (uuid.isEmpty())
-        return ZN_LOG_FAILURE(kErrBadArgument);
     const std::shared_ptr<ZNNDStore> store = presetStore();
-    if (!store)
-        return ZN_LOG_FAILURE(kErrRequiredObjectMissing);
+    if (const int refused = checkStoreCall(!uuid.isEmpty(), store))
+        return refused;
     return ZN_LOG_FAILURE(ZNNDPresetStore::getPreset(*store, uuid, out));
 }
 
 int ZNNDService::presetExists(const QByteArray &uuid, bool &exists)
 {
     exists = false;
-    if (uuid.isEmpty())
-        return ZN_LOG_FAILURE(kErrBadArgument);
     const std::shared_ptr<ZNNDStore> store = presetStore();
-    if (!store)
-        return ZN_LOG_FAILURE(kErrRequiredObjectMissing);
+    if (const int refused = checkStoreCall(!uuid.isEmpty(), store))
+        return refused;
     return ZN_LOG_FAILURE(ZNNDPresetStore::presetExists(*store, uuid, exists));
 }
 
 int ZNNDService::deletePreset(const QByteArray &uuid, int flag, const QString &sender)
 {
     Q_UNUSED(flag);
-    if (uuid.isEmpty())
-        return ZN_LOG_FAILURE(kErrBadArgument);
     const std::shared_ptr<ZNNDStore> store = presetStore();
-    if (!store)
-        return ZN_LOG_FAILURE(kErrRequiredObjectMissing);
+    if (const int refused = checkStoreCall(!uuid.isEmpty(), store))
+        return refused;
     ZNNDPresetWrapper *removed = nullptr;
     if (const int result = ZNNDPresetStore::deletePreset(*store, uuid, removed))
         return ZN_LOG_FAILURE(result);
@@ -193,11 +196,9 @@ int ZNNDService::searchPresets(const PresetSearch &search, ZNNDPresetIterator *&
 int ZNNDService::presetsByCategoryCopy(const QByteArray &categoryUUID, bool includeHidden, ZNNDPresetIterator *&out)
 {
     out = nullptr;
-    if (categoryUUID.isEmpty())
-        return ZN_LOG_FAILURE(kErrBadArgument);
     const std::shared_ptr<ZNNDStore> store = presetStore();
-    if (!store)
-        return ZN_LOG_FAILURE(kErrRequiredObjectMissing);
+    if (const int refused = checkStoreCall(!categoryUUID.isEmpty(), store))
+        return refused;
     QList<ZNNDPresetWrapper *> presets;
     if (const int result = ZNNDPresetStore::presetsInCategory(*store, categoryUUID, includeHidden, presets))
         return ZN_LOG_FAILURE(result);
@@ -210,11 +211,9 @@ int ZNNDService::presetsByCategoryCopy(const QByteArray &categoryUUID, bool incl
 
 int ZNNDService::saveCategory(ZNNDPresetCategory *category, const QString &sender)
 {
-    if (!category || category->name().isEmpty())
-        return ZN_LOG_FAILURE(kErrBadArgument);
     const std::shared_ptr<ZNNDStore> store = presetStore();
-    if (!store)
-        return ZN_LOG_FAILURE(kErrRequiredObjectMissing);
+    if (const int refused = checkStoreCall(category && !category->name().isEmpty(), store))
+        return refused;
     if (category->uuid().isEmpty())
         category->setUUID(newUUID());
     bool existed = false;
@@ -238,11 +237,9 @@ int ZNNDService::getCategoryCopy(int usage, const QByteArray &key, const QByteAr
 int ZNNDService::getCategoryByUUIDCopy(const QByteArray &uuid, ZNNDPresetCategory *&out)
 {
     out = nullptr;
-    if (uuid.isEmpty())
-        return ZN_LOG_FAILURE(kErrBadArgument);
     const std::shared_ptr<ZNNDStore> store = presetStore();
-    if (!store)
-        return ZN_LOG_FAILURE(kErrRequiredObjectMissing);
+    if (const int refused = checkStoreCall(!uuid.isEmpty(), store))
+        return refused;
     return ZN_LOG_FAILURE(ZNNDPresetStore::getCategory(*store, uuid, out));
 }
 
@@ -250,11 +247,9 @@ int ZNNDService::getCategoryByNameCopy(const QString &name, const QByteArray &pa
                                        ZNNDPresetCategory *&out)
 {
     out = nullptr;
-    if (name.isEmpty())
-        return ZN_LOG_FAILURE(kErrBadArgument);
     const std::shared_ptr<ZNNDStore> store = presetStore();
-    if (!store)
-        return ZN_LOG_FAILURE(kErrRequiredObjectMissing);
+    if (const int refused = checkStoreCall(!name.isEmpty(), store))
+        return refused;
     return ZN_LOG_FAILURE(ZNNDPresetStore::findCategoryByName(*store, name, parentUUID, usage, out));
 }
 
@@ -293,11 +288,9 @@ int ZNNDService::childCategoriesCopy(const QByteArray &parentUUID, ZNNDCategoryI
 int ZNNDService::deleteCategory(const QByteArray &uuid, int flag, const QString &sender)
 {
     Q_UNUSED(flag);
-    if (uuid.isEmpty())
-        return ZN_LOG_FAILURE(kErrBadArgument);
     const std::shared_ptr<ZNNDStore> store = presetStore();
-    if (!store)
-        return ZN_LOG_FAILURE(kErrRequiredObjectMissing);
+    if (const int refused = checkStoreCall(!uuid.isEmpty(), store))
+        return refused;
     QList<QByteArray> deleted;
     if (const int result = ZNNDPresetStore::deleteCategory(*store, uuid, deleted))
         return ZN_LOG_FAILURE(result);
@@ -322,11 +315,9 @@ int ZNNDService::deleteCategory(ZNNDPresetCategory *category, int flag, const QS
 int ZNNDService::readCategoryPreview(const QByteArray &uuid, QImage &image)
 {
     image = QImage();
-    if (uuid.isEmpty())
-        return ZN_LOG_FAILURE(kErrBadArgument);
     const std::shared_ptr<ZNNDStore> store = presetStore();
-    if (!store)
-        return ZN_LOG_FAILURE(kErrRequiredObjectMissing);
+    if (const int refused = checkStoreCall(!uuid.isEmpty(), store))
+        return refused;
     QByteArray png;
     if (const int result = ZNNDPresetStore::categoryPreview(*store, uuid, png))
         return ZN_LOG_FAILURE(result);
@@ -337,11 +328,9 @@ int ZNNDService::readCategoryPreview(const QByteArray &uuid, QImage &image)
 
 int ZNNDService::writeCategoryPreview(const QByteArray &uuid, const QImage &image)
 {
-    if (uuid.isEmpty())
-        return ZN_LOG_FAILURE(kErrBadArgument);
     const std::shared_ptr<ZNNDStore> store = presetStore();
-    if (!store)
-        return ZN_LOG_FAILURE(kErrRequiredObjectMissing);
+    if (const int refused = checkStoreCall(!uuid.isEmpty(), store))
+        return refused;
     QByteArray png;
     if (!image.isNull()) {
         QBuffer buffer(&png);
@@ -449,11 +438,9 @@ int ZNNDService::ingestPreset(const ZNQtPath &path, const QByteArray &categoryUU
                               const PresetFilter &filter)
 {
     count = 0;
-    if (path.isEmpty())
-        return ZN_LOG_FAILURE(kErrBadArgument);
     const std::shared_ptr<ZNNDStore> store = presetStore();
-    if (!store)
-        return ZN_LOG_FAILURE(kErrRequiredObjectMissing);
+    if (const int refused = checkStoreCall(!path.isEmpty(), store))
+        return refused;
     return ingestFile(store, path, categoryUUID, false, QString(), count, filter, kSenderIngest);
 }
 
@@ -461,11 +448,9 @@ int ZNNDService::ingestPresets(const ZNQtPath &folder, int *count, bool recursiv
 {
     if (count)
         *count = 0;
-    if (folder.isEmpty())
-        return ZN_LOG_FAILURE(kErrBadArgument);
     const std::shared_ptr<ZNNDStore> store = presetStore();
-    if (!store)
-        return ZN_LOG_FAILURE(kErrRequiredObjectMissing);
+    if (const int refused = checkStoreCall(!folder.isEmpty(), store))
+        return refused;
     const QDir root(QFileInfo(folder.path()).canonicalFilePath());
     int first = 0;
     int total = 0;

@@ -3,24 +3,18 @@
 #include "platform/core/ZNLog.h"
 #include "platform/corefoundation/CFQtBridge.h"
 #include "platform/qtcore/services/ZNNDPhotoMetadataTools.h"
+#include "platform/qtcore/services/ZNNDPlistFile.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QHash>
 #include <QtCore/QMutex>
-#include <QtCore/QSaveFile>
 #include <QtCore/QVariantList>
 
 #include <limits>
 #include <mutex>
 
-#ifdef Q_OS_UNIX
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -135,76 +129,25 @@ int parseContents(const QByteArray &bytes, ZNNDSidecarContents &out, Refusal *re
     return 0;
 }
 
-// The file's bytes, read without following a symbolic link at the last
-// level and without blocking on a pipe; the size is checked before any
-// byte is read and again while reading, as the file may grow meanwhile.
+// The file's bytes; a link, a pipe or an oversized file is refused with
+// the reason for the log.
 int readBounded(const QString &path, QByteArray &out, Refusal *refusal)
 {
-    out.clear();
-#ifdef Q_OS_UNIX
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) {
-        const int error = errno;
-        if (error == ENOENT || error == ENOTDIR)
-            return 1059;
-        if (error == ELOOP)
-            return refuse(refusal, QStringLiteral("a symbolic link"));
-        return 1003;
-    }
-    struct stat st {};
-    int result = 0;
-    if (::fstat(fd, &st) != 0)
-        result = 1003;
-    else if (!S_ISREG(st.st_mode))
-        result = refuse(refusal, QStringLiteral("not a plain file"));
-    else if (st.st_size > ZNNDSidecarFile::kMaxSize)
-        result = refuse(refusal, QStringLiteral("larger than %1 bytes").arg(ZNNDSidecarFile::kMaxSize));
-    if (result == 0) {
-        out.resize(qsizetype(st.st_size) + 1);
-        qsizetype done = 0;
-        for (;;) {
-            if (done == out.size()) {
-                if (done > ZNNDSidecarFile::kMaxSize) {
-                    result = refuse(refusal, QStringLiteral("larger than %1 bytes").arg(ZNNDSidecarFile::kMaxSize));
-                    break;
-                }
-                out.resize(qMin<qsizetype>(out.size() * 2, ZNNDSidecarFile::kMaxSize + 1));
-            }
-            const ssize_t n = ::read(fd, out.data() + done, size_t(out.size() - done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                result = 1003;
-                break;
-            }
-            if (n == 0)
-                break;
-            done += qsizetype(n);
-        }
-        out.resize(result == 0 ? done : 0);
-    }
-    ::close(fd);
-    return result;
-#else
-    const QFileInfo info(path);
-    if (info.isSymLink())
-        return refuse(refusal, QStringLiteral("a symbolic link"));
-    if (!info.exists())
+    switch (ZNNDPlistFile::readBounded(path, ZNNDSidecarFile::kMaxSize, out)) {
+    case ZNNDPlistFile::ReadResult::Ok:
+        return 0;
+    case ZNNDPlistFile::ReadResult::Missing:
         return 1059;
-    if (!info.isFile())
-        return refuse(refusal, QStringLiteral("not a plain file"));
-    if (info.size() > ZNNDSidecarFile::kMaxSize)
-        return refuse(refusal, QStringLiteral("larger than %1 bytes").arg(ZNNDSidecarFile::kMaxSize));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    case ZNNDPlistFile::ReadResult::CannotRead:
         return 1003;
-    out = file.read(ZNNDSidecarFile::kMaxSize + 1);
-    if (out.size() > ZNNDSidecarFile::kMaxSize) {
-        out.clear();
-        return refuse(refusal, QStringLiteral("larger than %1 bytes").arg(ZNNDSidecarFile::kMaxSize));
+    case ZNNDPlistFile::ReadResult::SymLink:
+        return refuse(refusal, QStringLiteral("a symbolic link"));
+    case ZNNDPlistFile::ReadResult::NotPlainFile:
+        return refuse(refusal, QStringLiteral("not a plain file"));
+    case ZNNDPlistFile::ReadResult::TooLarge:
+        break;
     }
-    return 0;
-#endif
+    return refuse(refusal, QStringLiteral("larger than %1 bytes").arg(ZNNDSidecarFile::kMaxSize));
 }
 
 int readFile(const ZNQtPath &path, ZNNDSidecarContents &out)
@@ -317,10 +260,9 @@ int writeFile(const ZNQtPath &path, const ZNNDSidecarContents &contents)
 {
     if (path.isEmpty())
         return ZN_LOG_FAILURE(1005);
-    const QFileInfo info(path.path());
-    // QSaveFile would write to a link's target: a sidecar that came with
-    // someone's photos could point it at any file of the user's.
-    if (info.isSymLink() || (info.exists() && !info.isFile())) {
+    // A sidecar that came with someone's photos could be a link pointing at
+    // any file of the user's.
+    if (!ZNNDPlistFile::isReplaceable(path.path())) {
         ZNLogWithParams(1, kSource, 1001, "the sidecar %s is no plain file and is not written",
                         qUtf8Printable(path.path()));
         return ZN_LOG_FAILURE(1001);
@@ -332,11 +274,10 @@ int writeFile(const ZNQtPath &path, const ZNNDSidecarContents &contents)
                         qUtf8Printable(why));
         return ZN_LOG_FAILURE(1001);
     }
-    QSaveFile file(path.path());
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    QString error;
+    if (!ZNNDPlistFile::writeAtomically(path.path(), bytes, &error)) {
         ZNLogWithParams(1, kSource, 1001, "the sidecar %s cannot be written: %s", qUtf8Printable(path.path()),
-                        qUtf8Printable(file.errorString()));
-        file.cancelWriting();
+                        qUtf8Printable(error));
         return ZN_LOG_FAILURE(1001);
     }
     return 0;

@@ -4,6 +4,7 @@
 
 #include "platform/qtcore/services/ZNNDPresetFile.h"
 #include "platform/qtcore/services/ZNNDUndoCmdSaveSettings.h"
+#include "platform/qtcore/tests/NDTestSupport.h"
 #include "platform/testing/WaitFor.h"
 
 #include <QtCore/QCoreApplication>
@@ -21,38 +22,7 @@
 
 namespace {
 
-class PresetRecorder : public IZNNDServiceListener {
-public:
-    void receive(const QList<ZNNDServiceMsg> &messages) override
-    {
-        if (hook)
-            hook(messages);
-        QMutexLocker lock(&mMutex);
-        mMessages.append(messages);
-    }
-    QList<ZNNDServiceMsg> of(uint32_t kind) const
-    {
-        QMutexLocker lock(&mMutex);
-        QList<ZNNDServiceMsg> out;
-        for (const ZNNDServiceMsg &m : mMessages)
-            if (m.kind == kind)
-                out.append(m);
-        return out;
-    }
-    std::function<void(const QList<ZNNDServiceMsg> &)> hook;
-
-private:
-    mutable QMutex mMutex;
-    QList<ZNNDServiceMsg> mMessages;
-};
-
-QByteArray bodyBytes(int size)
-{
-    QByteArray bytes(size, '\0');
-    for (int i = 0; i < size; ++i)
-        bytes[i] = char((i * 131 + 7) & 0xff);
-    return bytes;
-}
+using namespace ndtest;
 
 ZNNDPresetWrapper *makePreset(const QString &name, int usage, const QByteArray &data = "{}")
 {
@@ -85,14 +55,7 @@ protected:
         params->Release();
         return service;
     }
-    static void stop(ZNNDService *&service)
-    {
-        if (service) {
-            service->close();
-            service->Release();
-            service = nullptr;
-        }
-    }
+    static void stop(ZNNDService *&service) { stopService(service); }
     QByteArray saveCategory(ZNNDService *service, const QString &name, int usage, const QByteArray &key = {},
                             const QByteArray &parent = {})
     {
@@ -126,7 +89,7 @@ TEST_F(NDPresetsTest, SaveGetReplaceDeletePerUsageAcrossServiceObjects)
 {
     for (int usage : {int(kZNNDUsagePresets), int(kZNNDUsageStyles)}) {
         SCOPED_TRACE(usage);
-        const QByteArray body = bodyBytes(10000);   // zero bytes and high bytes included
+        const QByteArray body = patternBytes(10000, 7);   // zero bytes and high bytes included
         ZNNDPresetWrapper *preset = makePreset("Web", usage, body);
         ASSERT_EQ(mService->savePreset(preset, 0, "test"), 0);
         const QByteArray uuid = preset->uuid();
@@ -271,7 +234,7 @@ TEST_F(NDPresetsTest, IteratorKeepsItsSnapshotWhileAnotherThreadSaves)
 
 TEST_F(NDPresetsTest, MessagesCarryTheSenderAndAListenerMaySaveFromReceive)
 {
-    auto *recorder = new PresetRecorder;
+    auto *recorder = new Recorder;
     std::atomic<bool> savedFromReceive{false};
     recorder->hook = [&](const QList<ZNNDServiceMsg> &messages) {
         for (const ZNNDServiceMsg &m : messages) {
@@ -365,7 +328,7 @@ TEST_F(NDPresetsTest, FactoryFolderIngestsOnceAndSkipsCorruptFiles)
     outside->Release();
     ASSERT_TRUE(QFile::link(mDir.filePath("outside.znp"), QDir(mFactory).filePath("link.znp")));
 
-    auto *recorder = new PresetRecorder;
+    auto *recorder = new Recorder;
     mService->addListener(recorder);
     EXPECT_EQ(mService->ingestPresets(true), 1001);
     EXPECT_TRUE(hdWaitFor([&] { return recorder->of(ZNNDServiceMsg::kIngestCompleted).size() == 1; }));

@@ -3,6 +3,7 @@
 #include "platform/qtcore/services/IZNNDSidecarPathResolver.h"
 #include "platform/qtcore/services/ZNNDSidecarFile.h"
 #include "platform/qtcore/services/ZNNDSlimService.h"
+#include "platform/qtcore/tests/NDTestSupport.h"
 #include "platform/testing/WaitFor.h"
 
 #include <QtCore/QDir>
@@ -19,6 +20,8 @@
 #include <thread>
 
 namespace {
+
+using namespace ndtest;
 
 const QByteArray kModule = "com.test.doc.denoise";
 const QByteArray kCurrent = kModule + "12";
@@ -68,28 +71,6 @@ private:
     QHash<QString, QString> mSidecars;
 };
 
-// Keeps every record it receives; optionally runs a hook on each batch.
-class Recorder : public IZNNDServiceListener {
-public:
-    void receive(const QList<ZNNDServiceMsg> &messages) override
-    {
-        if (hook)
-            hook(messages);
-        QMutexLocker lock(&mMutex);
-        mMessages.append(messages);
-    }
-    QList<ZNNDServiceMsg> messages() const
-    {
-        QMutexLocker lock(&mMutex);
-        return mMessages;
-    }
-    std::function<void(const QList<ZNNDServiceMsg> &)> hook;
-
-private:
-    mutable QMutex mMutex;
-    QList<ZNNDServiceMsg> mMessages;
-};
-
 ZNNDPresetWrapper *makeSettings(const QByteArray &data)
 {
     auto *settings = new ZNNDPresetWrapper;
@@ -98,16 +79,6 @@ ZNNDPresetWrapper *makeSettings(const QByteArray &data)
     settings->setPluginID({QByteArray()});
     settings->setData(data);
     return settings;
-}
-
-// Bytes of every value, so that a store that trims, re-encodes or stops at
-// a zero byte shows.
-QByteArray archiveBytes(int size, int seed)
-{
-    QByteArray bytes(size, '\0');
-    for (int i = 0; i < size; ++i)
-        bytes[i] = char((i * 131 + seed) & 0xff);
-    return bytes;
 }
 
 class NDServiceTest : public ::testing::Test {
@@ -122,10 +93,7 @@ protected:
     }
     void TearDown() override
     {
-        if (mService) {
-            mService->close();
-            mService->Release();
-        }
+        stopService(mService);
         mResolver->Release();
     }
 
@@ -278,7 +246,7 @@ TEST_F(NDServiceTest, IdsAndErrors)
 
 TEST_F(NDServiceTest, StoredSettingsSurviveANewServiceOnTheSameFolder)
 {
-    ZNNDPresetWrapper *settings = makeSettings(archiveBytes(100 * 1024, 7));
+    ZNNDPresetWrapper *settings = makeSettings(patternBytes(100 * 1024, 7));
     settings->setName(QStringLiteral("Réglages"));
     settings->setAuthor(QStringLiteral("someone"));
     settings->setPluginID({"a", "b"});
@@ -450,9 +418,9 @@ TEST_F(NDServiceTest, SidecarRoundTripForARawJpegPairAndAVersion)
     initial.photos["IMG_1.CR2"].metadata.insert("rating", qlonglong(4));
     ASSERT_EQ(ZNNDSidecarFile::write(ZNQtPath(sidecar), initial), 0);
 
-    ASSERT_EQ(store("RAW", QByteArray(), archiveBytes(5000, 1)), 0);
+    ASSERT_EQ(store("RAW", QByteArray(), patternBytes(5000, 1)), 0);
     ASSERT_EQ(store("RAW", kOlder, "old edit"), 0);
-    ASSERT_EQ(store("JPG", QByteArray(), archiveBytes(300, 2)), 0);
+    ASSERT_EQ(store("JPG", QByteArray(), patternBytes(300, 2)), 0);
     ASSERT_EQ(store("VER", QByteArray(), "version"), 0);
     ASSERT_TRUE(QFileInfo::exists(sidecar));
 
@@ -470,9 +438,9 @@ TEST_F(NDServiceTest, SidecarRoundTripForARawJpegPairAndAVersion)
     EXPECT_FALSE(mService->wasDatabaseRestored());
     ASSERT_EQ(mService->updateFromSidecarByPhotoPath(ZNQtPath(raw), 0), 0);
     ASSERT_EQ(mService->updateFromSidecarByPhotoPath(ZNQtPath(jpeg), 0), 0);
-    EXPECT_EQ(dataOf("RAW"), archiveBytes(5000, 1));
+    EXPECT_EQ(dataOf("RAW"), patternBytes(5000, 1));
     EXPECT_EQ(dataOf("RAW", kOlder), QByteArray("old edit"));
-    EXPECT_EQ(dataOf("JPG"), archiveBytes(300, 2));
+    EXPECT_EQ(dataOf("JPG"), patternBytes(300, 2));
     EXPECT_EQ(dataOf("VER"), QByteArray("version"));
 
     // Removing the last settings of a photo drops its entry; the last entry
@@ -696,7 +664,7 @@ TEST(NDPresetWrapperTest, VariantMapRoundTripAndStrictTypes)
     original.setCreated(QDateTime::fromSecsSinceEpoch(5, Qt::UTC));
     original.setModified(QDateTime::fromSecsSinceEpoch(6, Qt::UTC));
     original.setLastEditMachineUUID(QStringLiteral("M"));
-    original.setData(archiveBytes(256, 3));
+    original.setData(patternBytes(256, 3));
     EXPECT_EQ(original.categoryMemberships().size(), 1);
 
     int error = -1;

@@ -1,10 +1,9 @@
 #include "platform/qtcore/services/nd/ZNNDPresetStore.h"
 
 #include "platform/core/ZNLog.h"
+#include "platform/qtcore/services/nd/ZNNDSql.h"
 #include "platform/qtcore/services/nd/ZNNDStore.h"
 
-#include <QtCore/QJsonArray>
-#include <QtCore/QJsonDocument>
 #include <QtCore/QSet>
 #include <QtCore/QTimeZone>
 #include <QtCore/QVariant>
@@ -13,17 +12,6 @@
 
 namespace {
 
-bool isDamage(int code)
-{
-    const int primary = code & 0xff;
-    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
-}
-
-int errorOf(sqlite3 *db)
-{
-    return isDamage(sqlite3_extended_errcode(db)) ? ZNNDStore::kErrDamaged : ZNNDStore::kErrCannotOpen;
-}
-
 // One statement, prepared for one use (the store's connections are per
 // thread, so nothing here is shared).
 class Query {
@@ -31,7 +19,7 @@ public:
     Query(sqlite3 *db, const char *sql) : mDb(db)
     {
         if (sqlite3_prepare_v2(db, sql, -1, &mStmt, nullptr) != SQLITE_OK) {
-            ZNLogWithParams(0, "ZNNDPresetStore", errorOf(db), "cannot prepare: %s", sqlite3_errmsg(db));
+            ZNLogWithParams(0, "ZNNDPresetStore", ZNNDSql::lastError(db), "cannot prepare: %s", sqlite3_errmsg(db));
             mFailed = true;
         }
     }
@@ -83,42 +71,18 @@ public:
         }
         return result();
     }
-    int result() const { return mFailed ? errorOf(mDb) : 0; }
+    int result() const { return mFailed ? ZNNDSql::lastError(mDb) : 0; }
 
     bool isNull(int c) const { return sqlite3_column_type(mStmt, c) == SQLITE_NULL; }
     qint64 int64(int c) const { return sqlite3_column_int64(mStmt, c); }
-    QString text(int c) const
-    {
-        const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(mStmt, c));
-        return p ? QString::fromUtf8(p, sqlite3_column_bytes(mStmt, c)) : QString();
-    }
-    QByteArray bytes(int c) const
-    {
-        const auto *p = static_cast<const char *>(sqlite3_column_blob(mStmt, c));
-        return p ? QByteArray(p, sqlite3_column_bytes(mStmt, c)) : QByteArray();
-    }
+    QString text(int c) const { return ZNNDSql::columnText(mStmt, c); }
+    QByteArray bytes(int c) const { return ZNNDSql::columnBytes(mStmt, c); }
 
 private:
     sqlite3 *mDb;
     sqlite3_stmt *mStmt = nullptr;
     bool mFailed = false;
 };
-
-QByteArray listToJson(const QList<QByteArray> &list)
-{
-    QJsonArray array;
-    for (const QByteArray &item : list)
-        array.append(QString::fromUtf8(item));
-    return QJsonDocument(array).toJson(QJsonDocument::Compact);
-}
-
-QList<QByteArray> listFromJson(const QByteArray &json)
-{
-    QList<QByteArray> out;
-    for (const QJsonValue &value : QJsonDocument::fromJson(json).array())
-        out.append(value.toString().toUtf8());
-    return out;
-}
 
 // The columns of a preset row, its memberships last as a JSON array in
 // membership order.
@@ -137,14 +101,14 @@ ZNNDPresetWrapper *presetOf(const Query &q)
     preset->setFactory(q.int64(3) != 0);
     preset->setVisibleToUser(q.int64(4) != 0);
     preset->setUserHidden(q.int64(5) != 0);
-    preset->setPluginID(listFromJson(q.bytes(6)));
+    preset->setPluginID(ZNNDSql::listFromJson(q.bytes(6)));
     preset->setCreated(q.isNull(7) ? QDateTime() : QDateTime::fromMSecsSinceEpoch(q.int64(7), Qt::UTC));
     preset->setModified(q.isNull(8) ? QDateTime() : QDateTime::fromMSecsSinceEpoch(q.int64(8), Qt::UTC));
     preset->setLastEditMachineUUID(q.text(9));
     preset->setAuthor(q.text(10));
     if (!q.isNull(11))
         preset->setData(q.bytes(11));
-    preset->setCategoryMemberships(listFromJson(q.bytes(12)));
+    preset->setCategoryMemberships(ZNNDSql::listFromJson(q.bytes(12)));
     return preset;
 }
 
@@ -160,7 +124,7 @@ ZNNDPresetCategory *categoryOf(const Query &q)
     category->setType(q.text(3));
     category->setKey(q.bytes(4));
     category->setUsage(int(q.int64(5)));
-    category->setPluginIDs(listFromJson(q.bytes(6)));
+    category->setPluginIDs(ZNNDSql::listFromJson(q.bytes(6)));
     category->setVisible(q.int64(7) != 0);
     category->setHidden(q.int64(8) != 0);
     category->setDefaultPresetUUID(q.bytes(9));
@@ -186,7 +150,7 @@ int putPreset(ZNNDStore &store, const ZNNDPresetWrapper &preset, bool replace, b
     if (preset.uuid().isEmpty())
         return kErrBadArgument;
     const QByteArray data = preset.dataBytes();
-    const QByteArray pluginIDs = listToJson(preset.pluginID());
+    const QByteArray pluginIDs = ZNNDSql::listToJson(preset.pluginID());
     return store.withWriter([&](sqlite3 *db) {
         {
             Query q(db, "SELECT 1 FROM presets WHERE uuid = ?1");
@@ -383,7 +347,7 @@ int putCategory(ZNNDStore &store, const ZNNDPresetCategory &category, bool &exis
                     " default_preset = excluded.default_preset, position = excluded.position");
         q.bindId(1, category.uuid()).bindId(2, category.parentUUID()).bind(3, category.name());
         q.bind(4, category.type()).bindId(5, category.key()).bind(6, qint64(category.usage()));
-        q.bindId(7, listToJson(category.pluginIDs())).bind(8, qint64(category.isVisible()));
+        q.bindId(7, ZNNDSql::listToJson(category.pluginIDs())).bind(8, qint64(category.isVisible()));
         q.bind(9, qint64(category.isHidden())).bindId(10, category.defaultPresetUUID());
         q.bind(11, qint64(category.position()));
         return q.run();

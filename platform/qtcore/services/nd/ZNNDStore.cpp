@@ -1,13 +1,12 @@
 #include "platform/qtcore/services/nd/ZNNDStore.h"
 
 #include "platform/core/ZNLog.h"
+#include "platform/qtcore/services/nd/ZNNDSql.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QTimeZone>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
-#include <QtCore/QJsonArray>
-#include <QtCore/QJsonDocument>
 
 #include <sqlite3.h>
 
@@ -87,28 +86,6 @@ const char *const kSelectColumns =
     "SELECT key, uuid, name, usage, factory, visible, user_hidden, plugin_ids, categories, created, modified,"
     " machine, author, data, not_loadable FROM photo_settings";
 
-bool isDamage(int code)
-{
-    const int primary = code & 0xff;
-    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
-}
-
-QByteArray listToJson(const QList<QByteArray> &list)
-{
-    QJsonArray array;
-    for (const QByteArray &item : list)
-        array.append(QString::fromUtf8(item));
-    return QJsonDocument(array).toJson(QJsonDocument::Compact);
-}
-
-QList<QByteArray> listFromJson(const QByteArray &json)
-{
-    QList<QByteArray> out;
-    for (const QJsonValue &value : QJsonDocument::fromJson(json).array())
-        out.append(value.toString().toUtf8());
-    return out;
-}
-
 qint64 toMs(const QDateTime &time)
 {
     return time.isValid() ? time.toMSecsSinceEpoch() : 0;
@@ -138,9 +115,7 @@ struct ZNNDStore::Connection {
 
     int errorCode() const
     {
-        if (!db)
-            return kErrCannotOpen;
-        return isDamage(sqlite3_extended_errcode(db)) ? kErrDamaged : kErrCannotOpen;
+        return ZNNDSql::lastError(db);
     }
 
     int execute(const char *sql) const
@@ -231,16 +206,8 @@ public:
 
     bool isNull(int column) const { return sqlite3_column_type(mStmt, column) == SQLITE_NULL; }
     qint64 int64(int column) const { return sqlite3_column_int64(mStmt, column); }
-    QString text(int column) const
-    {
-        const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(mStmt, column));
-        return p ? QString::fromUtf8(p, sqlite3_column_bytes(mStmt, column)) : QString();
-    }
-    QByteArray bytes(int column) const
-    {
-        const void *p = sqlite3_column_blob(mStmt, column);
-        return p ? QByteArray(static_cast<const char *>(p), sqlite3_column_bytes(mStmt, column)) : QByteArray();
-    }
+    QString text(int column) const { return ZNNDSql::columnText(mStmt, column); }
+    QByteArray bytes(int column) const { return ZNNDSql::columnBytes(mStmt, column); }
 
     // The record of a row of kSelectColumns, key left out.
     ZNNDPresetWrapper *record() const
@@ -252,8 +219,8 @@ public:
         record->setFactory(int64(4) != 0);
         record->setVisibleToUser(int64(5) != 0);
         record->setUserHidden(int64(6) != 0);
-        record->setPluginID(listFromJson(bytes(7)));
-        record->setCategoryMemberships(listFromJson(bytes(8)));
+        record->setPluginID(ZNNDSql::listFromJson(bytes(7)));
+        record->setCategoryMemberships(ZNNDSql::listFromJson(bytes(8)));
         record->setCreated(fromMs(int64(9), isNull(9)));
         record->setModified(fromMs(int64(10), isNull(10)));
         record->setLastEditMachineUUID(text(11));
@@ -279,7 +246,7 @@ int openConnection(const QString &file, bool readOnly, sqlite3 *&db)
     const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) | SQLITE_OPEN_NOMUTEX;
     const int opened = sqlite3_open_v2(name.constData(), &db, flags, nullptr);
     if (opened != SQLITE_OK) {
-        const int code = isDamage(opened) ? ZNNDStore::kErrDamaged : ZNNDStore::kErrCannotOpen;
+        const int code = ZNNDSql::errorFor(opened);
         sqlite3_close_v2(db);
         db = nullptr;
         return code;
@@ -308,7 +275,7 @@ int readVersion(sqlite3 *db, int &version)
     }
     if (version >= 0)
         return 0;
-    return isDamage(code) ? ZNNDStore::kErrDamaged : ZNNDStore::kErrCannotOpen;
+    return ZNNDSql::errorFor(code);
 }
 
 void moveAside(const QString &file)
@@ -555,8 +522,8 @@ int ZNNDStore::put(const QString &guid, const QByteArray &key, const ZNNDPresetW
                             " categories = excluded.categories, created = excluded.created,"
                             " modified = excluded.modified, machine = excluded.machine, author = excluded.author,"
                             " data = excluded.data, not_loadable = excluded.not_loadable");
-        const QByteArray pluginIDs = listToJson(record.pluginID());
-        const QByteArray categories = listToJson(record.categoryMemberships());
+        const QByteArray pluginIDs = ZNNDSql::listToJson(record.pluginID());
+        const QByteArray categories = ZNNDSql::listToJson(record.categoryMemberships());
         statement.bind(1, guid).bindBlob(2, key).bindBlob(3, record.uuid()).bind(4, record.name());
         statement.bind(5, qint64(record.usage())).bind(6, qint64(record.isFactory()));
         statement.bind(7, qint64(record.isVisibleToUser())).bind(8, qint64(record.isUserHidden()));
@@ -668,8 +635,8 @@ int ZNNDStore::replaceAll(const QString &guid, const QList<Entry> &records, qint
                                 " not_loadable) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14,"
                                 " ?15, 0)");
             const QByteArray data = record.dataBytes();
-            const QByteArray pluginIDs = listToJson(record.pluginID());
-            const QByteArray categories = listToJson(record.categoryMemberships());
+            const QByteArray pluginIDs = ZNNDSql::listToJson(record.pluginID());
+            const QByteArray categories = ZNNDSql::listToJson(record.categoryMemberships());
             statement.bind(1, guid).bindBlob(2, entry.first).bindBlob(3, record.uuid()).bind(4, record.name());
             statement.bind(5, qint64(record.usage())).bind(6, qint64(record.isFactory()));
             statement.bind(7, qint64(record.isVisibleToUser())).bind(8, qint64(record.isUserHidden()));
