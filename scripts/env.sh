@@ -12,13 +12,14 @@ PACKAGES=(
   libjpeg62-turbo-dev libpng-dev libtiff-dev libheif-dev libwebp-dev
   libopencv-core-dev libopencv-imgproc-dev
   xvfb xauth
-  # the tools the preview benchmark is set against
-  libvips-tools libjpeg-turbo-progs
 )
+# The tools the benchmarks are set against; tests do not need them, so
+# only scripts/bench.sh installs them.
+BENCH_PACKAGES=(libvips-tools libjpeg-turbo-progs libtiff-tools libheif-examples)
 
 hd_install() {
   local missing=()
-  for p in "${PACKAGES[@]}"; do
+  for p in "${PACKAGES[@]}" "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   if ((${#missing[@]})); then
