@@ -501,6 +501,10 @@ bool ZNNDService::importSidecarOnce(const Snapshot &snap, const QString &guid)
     ZNQtPath photo;
     if (!resolver || resolver->pathForGuid(guid, photo) != 0 || photo.isEmpty())
         return false;
+    // Most photos have no sidecar: then there is nothing to ask again for.
+    ZNQtPath sidecar;
+    if (createSidecarPathForImage(photo, sidecar) != 0 || !sidecar.exists())
+        return false;
     return updateFromSidecarByPhotoPath(photo, 0) == 0;
 }
 

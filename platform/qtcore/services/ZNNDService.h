@@ -322,7 +322,7 @@ private:
     static int sidecarPathFor(const ZNNDServiceParams *params, const QString &guid, ZNQtPath &sidecar,
                               QString &entryName);
     // On a fresh store, the first miss of guid imports its sidecar; true
-    // when that imported something worth asking again for.
+    // when a sidecar was there and read, so the caller asks the store again.
     bool importSidecarOnce(const Snapshot &snap, const QString &guid);
     static void reportError(const ZNNDServiceParams *params, const ZNQtPath &path, const QString &message);
 
