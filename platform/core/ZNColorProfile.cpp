@@ -32,6 +32,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 const CFStringRef kZNColorProfileNameSRGB = CFSTR("sRGB");
@@ -864,18 +865,15 @@ TransformPtr matrixShaperFor(const ProfileDataPtr &source, const ProfileDataPtr 
     return rememberTransform(key, transform);
 }
 
-// The checks shared by conversion and ValidColorTransform; the transform
-// for the image's format, or the result code.
-int imageTransform(ZNColorProfileRef from, ZNColorProfileRef to, ZNImageRef image, int intent,
-                   TransformPtr *outTransform, int *outPixelBytes)
+// The transform between the profiles for pixels of the engine's format
+// (the same format in and out), or the result code.
+int formatTransform(ZNColorProfileRef from, ZNColorProfileRef to, cmsUInt32Number format, int intent,
+                    TransformPtr *outTransform)
 {
     cmsUInt32Number engineIntentValue = 0;
     cmsUInt32Number flags = 0;
-    if (!from || !to || !image || !engineIntent(intent, &engineIntentValue, &flags))
+    if (!from || !to || !engineIntent(intent, &engineIntentValue, &flags))
         return 1005;
-    cmsUInt32Number format = 0;
-    if (const int rc = imageFormat(image, &format, outPixelBytes))
-        return rc;
     const ProfileDataPtr source = dataOf(from);
     const ProfileDataPtr target = dataOf(to);
     if (!source || !target)
@@ -898,6 +896,21 @@ int imageTransform(ZNColorProfileRef from, ZNColorProfileRef to, ZNImageRef imag
     }
     *outTransform = transformFor(source, target, nullptr, format, format, engineIntentValue, 0, flags);
     return *outTransform ? 0 : 1002;
+}
+
+// The checks shared by conversion and ValidColorTransform; the transform
+// for the image's format, or the result code.
+int imageTransform(ZNColorProfileRef from, ZNColorProfileRef to, ZNImageRef image, int intent,
+                   TransformPtr *outTransform, int *outPixelBytes)
+{
+    cmsUInt32Number engineIntentValue = 0;
+    cmsUInt32Number flags = 0;
+    if (!from || !to || !image || !engineIntent(intent, &engineIntentValue, &flags))
+        return 1005;
+    cmsUInt32Number format = 0;
+    if (const int rc = imageFormat(image, &format, outPixelBytes))
+        return rc;
+    return formatTransform(from, to, format, intent, outTransform);
 }
 
 // Runs work over the rows [0, rows) in small bands that the workers take
@@ -1293,6 +1306,194 @@ bool ZNColorProfileValidColorTransform(ZNColorProfileRef from, ZNColorProfileRef
     TransformPtr transform;
     int pixelBytes = 0;
     return imageTransform(from, to, image, kZNColorProfileIntentDefault, &transform, &pixelBytes) == 0;
+}
+
+namespace {
+
+// What the depth-changing conversion needs of an image's layout.
+struct SampleLayout {
+    int depth = 0;        // 8, 16 or 32 (float)
+    int colorPlanes = 0;  // 1 grey, 3 RGB
+    int alpha = 0;        // 1 with a transparency plane
+    int planes() const { return colorPlanes + alpha; }
+};
+
+int sampleLayout(ZNImageRef image, SampleLayout *out)
+{
+    out->depth = ZNImageGetDepth(image);
+    if (out->depth != 8 && out->depth != 16 && out->depth != 32)
+        return 1025;
+    switch (ZNImageGetColorSpaceType(image)) {
+    case kZNImageModelGray: out->colorPlanes = 1; break;
+    case kZNImageModelRGB: out->colorPlanes = 3; break;
+    default: return 1025;
+    }
+    out->alpha = ZNImageGetTransparency(image) ? 1 : 0;
+    return ZNImageGetNumPlanes(image) == out->planes() ? 0 : 1025;
+}
+
+// Float samples beyond the displayable range (and NaN) end at its edges.
+inline float unitClamp(float v)
+{
+    return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+}
+
+// One row of source samples (any depth) as work samples: 16-bit codes or
+// floats, with the target's transparency (copied, or opaque when the source
+// has none).
+template <typename Work, typename Sample>
+void loadSamples(const Sample *in, int inStride, bool inAlpha, Work *out, int colorPlanes, int outAlpha, int pixels)
+{
+    constexpr bool kFloatWork = std::is_same_v<Work, float>;
+    const auto convert = [](Sample v) {
+        if constexpr (std::is_same_v<Sample, float>)
+            return kFloatWork ? Work(v) : Work(unitClamp(v) * 65535.0f + 0.5f);
+        else if constexpr (std::is_same_v<Sample, uint16_t>)
+            return kFloatWork ? Work(float(v) * (1.0f / 65535.0f)) : Work(v);
+        else
+            return kFloatWork ? Work(float(v) * (1.0f / 255.0f)) : Work(v * 257);
+    };
+    const int outStride = colorPlanes + outAlpha;
+    const Work opaque = kFloatWork ? Work(1) : Work(65535);
+    if (colorPlanes == 3) {
+        for (int i = 0; i < pixels; ++i, in += inStride, out += outStride) {
+            out[0] = convert(in[0]);
+            out[1] = convert(in[1]);
+            out[2] = convert(in[2]);
+            if (outAlpha)
+                out[3] = inAlpha ? convert(in[3]) : opaque;
+        }
+        return;
+    }
+    for (int i = 0; i < pixels; ++i, in += inStride, out += outStride) {
+        out[0] = convert(in[0]);
+        if (outAlpha)
+            out[1] = inAlpha ? convert(in[1]) : opaque;
+    }
+}
+
+template <typename Work>
+void loadRow(const uint8_t *in, const SampleLayout &from, Work *out, int colorPlanes, int outAlpha, int pixels)
+{
+    const int inStride = from.planes();
+    switch (from.depth) {
+    case 8: loadSamples(in, inStride, from.alpha != 0, out, colorPlanes, outAlpha, pixels); break;
+    case 16:
+        loadSamples(reinterpret_cast<const uint16_t *>(in), inStride, from.alpha != 0, out, colorPlanes, outAlpha,
+                    pixels);
+        break;
+    default:
+        loadSamples(reinterpret_cast<const float *>(in), inStride, from.alpha != 0, out, colorPlanes, outAlpha, pixels);
+        break;
+    }
+}
+
+// Work samples into one row of the target's depth (same planes).
+template <typename Work>
+void storeRow(const Work *in, int samples, int depth, uint8_t *out)
+{
+    if constexpr (std::is_same_v<Work, float>) {
+        std::memcpy(out, in, size_t(samples) * sizeof(float));
+    } else if (depth == 16) {
+        std::memcpy(out, in, size_t(samples) * sizeof(uint16_t));
+    } else {
+        // 16 to 8 bits rounded, as the depth conversion of images does.
+        for (int i = 0; i < samples; ++i)
+            out[i] = uint8_t((uint32_t(in[i]) * 255u + 32767u) / 65535u);
+    }
+}
+
+template <typename Work>
+void convertBands(ZNImageRef source, ZNImageRef target, const SampleLayout &from, const SampleLayout &to,
+                  const ZNRect &rect, int workers, const Transform *transform, const uint8_t *sourceBase,
+                  uint8_t *targetBase)
+{
+    const ZNRect sourceBounds = ZNImageGetBounds(source);
+    const ZNRect targetBounds = ZNImageGetBounds(target);
+    const int64_t sourceRowBytes = ZNImageGetRowBytes(source);
+    const int64_t targetRowBytes = ZNImageGetRowBytes(target);
+    const int sourcePixelBytes = from.planes() * from.depth / 8;
+    const int targetPixelBytes = to.planes() * to.depth / 8;
+    const uint8_t *in = sourceBase + int64_t(rect.y - sourceBounds.y) * sourceRowBytes
+                        + int64_t(rect.x - sourceBounds.x) * sourcePixelBytes;
+    uint8_t *out = targetBase + int64_t(rect.y - targetBounds.y) * targetRowBytes
+                   + int64_t(rect.x - targetBounds.x) * targetPixelBytes;
+    const int stride = to.planes();
+    const size_t samples = size_t(rect.width) * size_t(stride);
+    runInBands(rect.height, workers, [&](int first, int last) {
+        std::vector<Work> loaded(samples);
+        std::vector<Work> converted(transform ? samples : 0);
+        for (int row = first; row < last; ++row) {
+            loadRow(in + row * sourceRowBytes, from, loaded.data(), to.colorPlanes, to.alpha, rect.width);
+            const Work *result = loaded.data();
+            if (transform) {
+                if constexpr (std::is_same_v<Work, uint16_t>) {
+                    if (transform->matrixShaper) {
+                        transform->matrixShaper->convertRow(loaded.data(), converted.data(), rect.width, stride,
+                                                            to.alpha != 0);
+                        result = converted.data();
+                    }
+                }
+                if (result == loaded.data()) {
+                    cmsDoTransform(transform->handle, loaded.data(), converted.data(), cmsUInt32Number(rect.width));
+                    result = converted.data();
+                    // The engine's float conversion is unbounded: colours
+                    // the target cannot show come out far beyond 0..1.
+                    // They end at its edges, as integer targets' do.
+                    if constexpr (std::is_same_v<Work, float>) {
+                        for (size_t i = 0; i < samples; ++i)
+                            converted[i] = unitClamp(converted[i]);
+                    }
+                }
+            }
+            storeRow(result, int(samples), to.depth, out + row * targetRowBytes);
+        }
+    });
+}
+
+} // namespace
+
+int ZNColorProfileConvertProfileToDepth(ZNColorProfileRef from, ZNColorProfileRef to, ZNImageRef source,
+                                        ZNImageRef target, const ZNRect &rect, int threads, int intent)
+{
+    if (!source || !target || source == target || (from == nullptr) != (to == nullptr))
+        return 1005;
+    SampleLayout in;
+    SampleLayout out;
+    if (const int rc = sampleLayout(source, &in))
+        return rc;
+    if (const int rc = sampleLayout(target, &out))
+        return rc;
+    if (in.colorPlanes != out.colorPlanes || !rectInside(rect, ZNImageGetBounds(source))
+        || !rectInside(rect, ZNImageGetBounds(target)))
+        return 1005;
+    // The colours are converted on work rows of the target's planes: floats
+    // for a float target, 16-bit codes otherwise (which the engine, or the
+    // matrix-shaper path, converts exactly; 8 bits are rounded from them).
+    const bool floatWork = out.depth == 32;
+    TransformPtr transform;
+    if (from) {
+        const cmsUInt32Number format = COLORSPACE_SH(out.colorPlanes == 3 ? PT_RGB : PT_GRAY)
+                                       | CHANNELS_SH(out.colorPlanes) | EXTRA_SH(out.alpha)
+                                       | (floatWork ? FLOAT_SH(1) | BYTES_SH(4) : BYTES_SH(2));
+        if (const int rc = formatTransform(from, to, format, intent, &transform))
+            return rc;
+    }
+    const auto *sourceBase = static_cast<const uint8_t *>(ZNImageLockBuffer(source));
+    auto *targetBase = static_cast<uint8_t *>(ZNImageLockBuffer(target));
+    int rc = 0;
+    if (!sourceBase || !targetBase) {
+        rc = 1002;
+    } else {
+        const int workers = workerCount(threads, rect);
+        if (floatWork)
+            convertBands<float>(source, target, in, out, rect, workers, transform.get(), sourceBase, targetBase);
+        else
+            convertBands<uint16_t>(source, target, in, out, rect, workers, transform.get(), sourceBase, targetBase);
+    }
+    ZNImageUnlockBuffer(target);
+    ZNImageUnlockBuffer(source);
+    return rc;
 }
 
 namespace {

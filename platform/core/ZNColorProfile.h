@@ -145,6 +145,20 @@ int ZNColorProfileApplyToImage(ZNColorProfileRef profile, ZNImageRef image);
 // Whether a transform from one profile to the other can be built for the
 // image's format.
 bool ZNColorProfileValidColorTransform(ZNColorProfileRef from, ZNColorProfileRef to, ZNImageRef image);
+// Converts rect of source into the same rect of another image of another
+// depth or transparency: the source 8, 16 or 32-bit (float; samples beyond
+// 0..1 are clamped unless the target is float too), the target 8, 16 or
+// 32-bit, both grey or both RGB. A transparency plane the target lacks is
+// dropped; one the source lacks is opaque (transparency is never
+// premultiplied). With both profiles the colours are converted from one to
+// the other, integer targets through 16-bit codes as ZNColorProfileConvert-
+// Profile2 converts them (8 bits rounded from those), float targets in
+// float (clamped to 0..1 like the others); with neither only depth and
+// transparency change. threads and
+// results as there; one profile without the other, or a target that is
+// the source, is 1005.
+int ZNColorProfileConvertProfileToDepth(ZNColorProfileRef from, ZNColorProfileRef to, ZNImageRef source,
+                                        ZNImageRef target, const ZNRect &rect, int threads, int intent);
 
 struct ZNVec3F {
     float x = 0;

@@ -1,5 +1,6 @@
 #include "platform/widgets/ZNCoreView.h"
 
+#include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 
@@ -19,20 +20,98 @@ double clampCenter(double wanted, double imageSide, double viewSide, double scal
 
 } // namespace
 
+bool ZNCoreViewDisplayModeIsComparison(uint32_t mode)
+{
+    switch (mode) {
+    case kZNCoreViewDisplaySideBySideH:
+    case kZNCoreViewDisplaySplitH:
+    case kZNCoreViewDisplaySideBySideV:
+    case kZNCoreViewDisplaySplitV:
+        return true;
+    default:
+        return false;
+    }
+}
+
 ZNCoreView::ZNCoreView(QWidget *parent)
     : QWidget(parent)
     , mBackground(QColor(0x26, 0x26, 0x26))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(1, 1);
+    setFocusPolicy(Qt::ClickFocus);
 }
 
 void ZNCoreView::setImage(const QImage &image)
 {
     mImage = image;
+    mImageSize = image.size();
+    mPatch = QImage();
+    mBeforePatch = QImage();
+    mPatchRect = QRectF();
     mCenter = QPointF(image.width() / 2.0, image.height() / 2.0);
     update();
     emit viewChanged();
+}
+
+void ZNCoreView::setImageSize(const QSize &size)
+{
+    const bool hadImage = !mImage.isNull();
+    mImage = QImage();
+    if (size == mImageSize && !hadImage)
+        return;
+    mImageSize = size;
+    mCenter = QPointF(size.width() / 2.0, size.height() / 2.0);
+    update();
+    emit viewChanged();
+}
+
+void ZNCoreView::setPatch(const QImage &after, const QImage &before, const QRectF &rectAt100)
+{
+    mPatch = after;
+    mBeforePatch = before;
+    mPatchRect = rectAt100;
+    update();
+}
+
+void ZNCoreView::clearPatch()
+{
+    setPatch(QImage(), QImage(), QRectF());
+}
+
+void ZNCoreView::setDisplayMode(uint32_t mode)
+{
+    if (!ZNCoreViewDisplayModeIsComparison(mode))
+        mode = kZNCoreViewDisplaySingle;
+    if (mode == mDisplayMode)
+        return;
+    mDisplayMode = mode;
+    update();
+    // Side by side the panes are smaller: the fit and the region change.
+    emit viewChanged();
+}
+
+bool ZNCoreView::sideBySide() const
+{
+    return mDisplayMode == kZNCoreViewDisplaySideBySideH || mDisplayMode == kZNCoreViewDisplaySideBySideV;
+}
+
+QSizeF ZNCoreView::paneSize() const
+{
+    if (mDisplayMode == kZNCoreViewDisplaySideBySideH)
+        return QSizeF(width() / 2.0, height());
+    if (mDisplayMode == kZNCoreViewDisplaySideBySideV)
+        return QSizeF(width(), height() / 2.0);
+    return QSizeF(size());
+}
+
+QPointF ZNCoreView::secondPaneOffset() const
+{
+    if (mDisplayMode == kZNCoreViewDisplaySideBySideH)
+        return QPointF(width() / 2.0, 0.0);
+    if (mDisplayMode == kZNCoreViewDisplaySideBySideV)
+        return QPointF(0.0, height() / 2.0);
+    return QPointF();
 }
 
 void ZNCoreView::setBackgroundColor(const QColor &color)
@@ -69,22 +148,25 @@ QPointF ZNCoreView::center() const
     const double s = scale();
     if (s <= 0.0)
         return mCenter;
-    return QPointF(clampCenter(mCenter.x(), mImage.width(), width(), s),
-                   clampCenter(mCenter.y(), mImage.height(), height(), s));
+    const QSizeF pane = paneSize();
+    return QPointF(clampCenter(mCenter.x(), mImageSize.width(), pane.width(), s),
+                   clampCenter(mCenter.y(), mImageSize.height(), pane.height(), s));
 }
 
 double ZNCoreView::fitScale() const
 {
-    if (mImage.isNull() || width() <= 0 || height() <= 0)
+    const QSizeF pane = paneSize();
+    if (mImageSize.isEmpty() || pane.width() <= 0 || pane.height() <= 0)
         return 0.0;
-    return std::min(double(width()) / mImage.width(), double(height()) / mImage.height());
+    return std::min(pane.width() / mImageSize.width(), pane.height() / mImageSize.height());
 }
 
 double ZNCoreView::scale() const
 {
-    if (mImage.isNull() || width() <= 0 || height() <= 0)
+    const double fit = fitScale();
+    if (fit <= 0.0)
         return 0.0;
-    return mZoom == 0.0 ? fitScale() : mZoom;
+    return mZoom == 0.0 ? fit : mZoom;
 }
 
 QRectF ZNCoreView::imageRect() const
@@ -92,9 +174,10 @@ QRectF ZNCoreView::imageRect() const
     const double s = scale();
     if (s <= 0.0)
         return QRectF();
-    const QSizeF size(mImage.width() * s, mImage.height() * s);
+    const QSizeF size(mImageSize.width() * s, mImageSize.height() * s);
     const QPointF c = center();
-    return QRectF(QPointF(width() / 2.0 - c.x() * s, height() / 2.0 - c.y() * s), size);
+    const QSizeF pane = paneSize();
+    return QRectF(QPointF(pane.width() / 2.0 - c.x() * s, pane.height() / 2.0 - c.y() * s), size);
 }
 
 QRectF ZNCoreView::visibleImageRect() const
@@ -102,8 +185,10 @@ QRectF ZNCoreView::visibleImageRect() const
     const double s = scale();
     if (s <= 0.0)
         return QRectF();
-    const QRectF shown(viewToImage(QPointF(0, 0)), viewToImage(QPointF(width(), height())));
-    return shown.intersected(QRectF(QPointF(0, 0), QSizeF(mImage.size())));
+    const QSizeF pane = paneSize();
+    const QRectF drawn = imageRect();
+    const QRectF shown((QPointF(0, 0) - drawn.topLeft()) / s, pane / s);
+    return shown.intersected(QRectF(QPointF(0, 0), QSizeF(mImageSize)));
 }
 
 QPointF ZNCoreView::viewToImage(const QPointF &viewPoint) const
@@ -111,8 +196,11 @@ QPointF ZNCoreView::viewToImage(const QPointF &viewPoint) const
     const double s = scale();
     if (s <= 0.0)
         return QPointF();
-    const QRectF drawn = imageRect();
-    return (viewPoint - drawn.topLeft()) / s;
+    QPointF point = viewPoint;
+    const QPointF second = secondPaneOffset();
+    if (sideBySide() && (point.x() >= second.x() && point.y() >= second.y()))
+        point -= second;
+    return (point - imageRect().topLeft()) / s;
 }
 
 QPointF ZNCoreView::imageToView(const QPointF &imagePoint) const
@@ -129,26 +217,87 @@ void ZNCoreView::setSmoothScaling(bool smooth)
     update();
 }
 
+void ZNCoreView::drawPatch(QPainter &painter, const QImage &patch, const QPointF &paneOffset) const
+{
+    const double s = scale();
+    if (patch.isNull() || mPatchRect.isEmpty() || s <= 0.0)
+        return;
+    const QRectF target(imageToView(mPatchRect.topLeft()) + paneOffset, mPatchRect.size() * s);
+    painter.drawImage(target, patch);
+}
+
 void ZNCoreView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), mBackground);
-    if (mImage.isNull())
+    if (scale() <= 0.0)
         return;
     painter.setRenderHint(QPainter::SmoothPixmapTransform, mSmooth);
-    painter.drawImage(imageRect(), mImage);
+    if (!mImage.isNull()) {
+        // A whole image has no "before": every pane shows it.
+        painter.drawImage(imageRect(), mImage);
+        if (sideBySide())
+            painter.drawImage(imageRect().translated(secondPaneOffset()), mImage);
+        return;
+    }
+    const QImage &before = mBeforePatch.isNull() ? mPatch : mBeforePatch;
+    const QSizeF pane = paneSize();
+    switch (mDisplayMode) {
+    case kZNCoreViewDisplaySideBySideH:
+    case kZNCoreViewDisplaySideBySideV: {
+        const QPointF second = secondPaneOffset();
+        painter.save();
+        painter.setClipRect(QRectF(QPointF(0, 0), pane));
+        drawPatch(painter, before, QPointF());
+        painter.setClipRect(QRectF(second, pane));
+        drawPatch(painter, mPatch, second);
+        painter.restore();
+        break;
+    }
+    case kZNCoreViewDisplaySplitH:
+    case kZNCoreViewDisplaySplitV: {
+        const bool horizontal = mDisplayMode == kZNCoreViewDisplaySplitH;
+        const QRectF first = horizontal ? QRectF(0, 0, width() / 2.0, height()) : QRectF(0, 0, width(), height() / 2.0);
+        const QRectF rest = horizontal ? QRectF(first.right(), 0, width() - first.width(), height())
+                                       : QRectF(0, first.bottom(), width(), height() - first.height());
+        painter.save();
+        painter.setClipRect(first);
+        drawPatch(painter, before, QPointF());
+        painter.setClipRect(rest);
+        drawPatch(painter, mPatch, QPointF());
+        painter.restore();
+        break;
+    }
+    default:
+        drawPatch(painter, mPatch, QPointF());
+        break;
+    }
 }
 
 void ZNCoreView::resizeEvent(QResizeEvent *event)
 {
+    emit willResize(size());
     QWidget::resizeEvent(event);
     emit viewChanged();
+    emit didResize(size());
 }
 
 void ZNCoreView::mouseMoveEvent(QMouseEvent *event)
 {
     emit mouseMove(event);
     QWidget::mouseMoveEvent(event);
+}
+
+void ZNCoreView::keyPressEvent(QKeyEvent *event)
+{
+    emit keyPressed(event);
+    QWidget::keyPressEvent(event);
+}
+
+void ZNCoreView::keyReleaseEvent(QKeyEvent *event)
+{
+    emit keyReleased(event);
+    QWidget::keyReleaseEvent(event);
 }
 
 void ZNCoreView::enterToolbar()

@@ -4,22 +4,69 @@
 #include <QtGui/QImage>
 #include <QtWidgets/QWidget>
 
+#include <cstdint>
+
+class QKeyEvent;
+class QPainter;
 class QMouseEvent;
+
+// How a view shows a comparison of before and after.
+enum ZNCoreViewDisplayMode : uint32_t {
+    kZNCoreViewDisplaySingle = 0x6453696E,          // 'dSin'
+    kZNCoreViewDisplaySideBySideH = 0x64534248,     // 'dSBH' before | after
+    kZNCoreViewDisplaySplitH = 0x64537048,          // 'dSpH' left half before
+    kZNCoreViewDisplaySideBySideV = 0x64534256,     // 'dSBV' before over after
+    kZNCoreViewDisplaySplitV = 0x64537056,          // 'dSpV' top half before
+};
+// Whether the mode is one of the four comparison modes.
+bool ZNCoreViewDisplayModeIsComparison(uint32_t mode);
 
 // The preview view: draws one image on a background colour, either fitted
 // into the view (zoom 0) or at a fixed magnification around a centre point
 // of the image. The centre is kept inside what the image allows: an image
 // side larger than the view never shows background beyond its edge, a
 // smaller side stays centred.
+//
+// The image is either a whole QImage (setImage) or, for a view fed by a
+// render thread, only its size at 100 % (setImageSize) and the latest
+// rendered patches: pixels covering a rectangle of the image at 100 %,
+// drawn scaled into place. A patch stays until the next one replaces it,
+// so zooming and panning never show an empty view while a render runs.
+//
+// Display modes (four-character codes, see ZNCoreViewDisplayMode) split
+// the view for a before/after comparison: side by side, the view is two
+// panes showing the same region, "before" first; split, it is one pane
+// whose left (or top) half shows "before". Geometry below (scale, centre,
+// imageRect, visibleImageRect) is that of one pane, the first.
 class ZNCoreView : public QWidget
 {
     Q_OBJECT
 public:
     explicit ZNCoreView(QWidget *parent = nullptr);
 
-    // A new image starts centred.
+    // A new image starts centred. Drops any patch.
     void setImage(const QImage &image);
     const QImage &image() const { return mImage; }
+    // Rendered mode: the image's size at 100 % without its pixels (the
+    // whole image is dropped). A size other than the current one starts
+    // centred; patches are kept (they stay in image coordinates).
+    void setImageSize(const QSize &size);
+    // The size the geometry works with: the image's, or the one set.
+    QSize imageSize() const { return mImageSize; }
+    // The latest render: after, and for a comparison before (may be null),
+    // covering rectAt100 of the image at 100 %.
+    void setPatch(const QImage &after, const QImage &before, const QRectF &rectAt100);
+    void clearPatch();
+    const QImage &patch() const { return mPatch; }
+    const QImage &beforePatch() const { return mBeforePatch; }
+    QRectF patchRect() const { return mPatchRect; }
+    // A ZNCoreViewDisplayMode; an unknown code counts as single.
+    void setDisplayMode(uint32_t mode);
+    uint32_t displayMode() const { return mDisplayMode; }
+    // The size of one pane (the whole view unless side by side).
+    QSizeF paneSize() const;
+    // Where the second pane starts (side by side; (0, 0) otherwise).
+    QPointF secondPaneOffset() const;
     void setBackgroundColor(const QColor &color);
     QColor backgroundColor() const { return mBackground; }
     // 0 fits the image into the view; any other value is the magnification.
@@ -38,6 +85,8 @@ public:
     QRectF imageRect() const;
     // The part of the image that is visible, in image pixels.
     QRectF visibleImageRect() const;
+    // A point in either pane to image pixels; image pixels to the first
+    // pane.
     QPointF viewToImage(const QPointF &viewPoint) const;
     QPointF imageToView(const QPointF &imagePoint) const;
     // Smooth (true, the default) or fast scaling when drawing.
@@ -63,14 +112,31 @@ signals:
     void mouseMove(QMouseEvent *event);
     // enterToolbar and leaveToolbar, once per change.
     void toolbarActiveChanged(bool active);
+    // Around the handling of a new size (viewChanged comes in between).
+    void willResize(const QSize &size);
+    void didResize(const QSize &size);
+    // Keys pressed and released while the view has the focus. The event
+    // lives for the emission only.
+    void keyPressed(QKeyEvent *event);
+    void keyReleased(QKeyEvent *event);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
 
 private:
+    bool sideBySide() const;
+    void drawPatch(QPainter &painter, const QImage &patch, const QPointF &paneOffset) const;
+
     QImage mImage;
+    QSize mImageSize;
+    QImage mPatch;
+    QImage mBeforePatch;
+    QRectF mPatchRect;
+    uint32_t mDisplayMode = kZNCoreViewDisplaySingle;
     QColor mBackground;
     double mZoom = 0.0;
     QPointF mCenter;

@@ -110,7 +110,16 @@ void ZNCoreViewControllerNav::showPhotoOf(const ZNCoreViewController *source)
     if (!sourceView || source == this)
         return;
     const QImage &image = sourceView->image();
-    if (image.cacheKey() == mSourceImageKey && !image.isNull())
+    if (image.isNull()) {
+        // A rendered main view: the navigator renders the photo through its
+        // own data provider; only the size is needed for the region.
+        mSourceSize = sourceView->imageSize();
+        mSourceImageKey = 0;
+        if (mSourceSize.isEmpty() && !dataProvider() && view() && !view()->image().isNull())
+            view()->setImage(QImage()); // the main view was emptied
+        return;
+    }
+    if (image.cacheKey() == mSourceImageKey)
         return;
     mSourceImageKey = image.cacheKey();
     mSourceSize = image.size();
@@ -125,7 +134,7 @@ void ZNCoreViewControllerNav::showPhotoOf(const ZNCoreViewController *source)
 QRectF ZNCoreViewControllerNav::regionRect() const
 {
     const ZNCoreView *navView = view();
-    if (!navView || navView->image().isNull() || mSourceSize.isEmpty() || mRegionRI.isEmpty())
+    if (!navView || navView->imageSize().isEmpty() || mSourceSize.isEmpty() || mRegionRI.isEmpty())
         return QRectF();
     // Nothing to navigate when the whole photo is in view.
     const QRectF whole(QPointF(0, 0), QSizeF(mSourceSize));

@@ -1,16 +1,70 @@
 #include "platform/qtcore/services/ZNCorePixelJob.h"
 
-#include "platform/qtcore/services/ZNCorePixelCreator.h"
+#include "platform/core/ZNColorProfile.h"
+#include "platform/core/ZNImage.h"
+#include "platform/core/ZNProgress.h"
+#include "platform/qtcore/services/render/ZNCoreImage.h"
 
-// Thin stand-in: a record of the render request; the image to render and
-// the result pixels come with the rendering core.
+ZNCorePixelJobBase::~ZNCorePixelJobBase()
+{
+    ZNProgressRelease(mProgress);
+    ZNImageRelease(mPixels);
+}
+
+void ZNCorePixelJobBase::setProgress(ZNProgressRef progress)
+{
+    if (progress == mProgress)
+        return;
+    ZNProgressRetain(progress);
+    ZNProgressRelease(mProgress);
+    mProgress = progress;
+}
+
+void ZNCorePixelJobBase::setPixels(ZNImageRef pixels)
+{
+    if (pixels == mPixels)
+        return;
+    ZNImageRetain(pixels);
+    ZNImageRelease(mPixels);
+    mPixels = pixels;
+}
 
 ZNCorePixelJob *ZNCorePixelJob::create()
 {
     return new ZNCorePixelJob();
 }
 
+ZNCorePixelJob *ZNCorePixelJob::create(ZNCoreImage *image, int renderMode)
+{
+    auto *job = new ZNCorePixelJob();
+    job->setImage(image);
+    job->setRenderMode(renderMode);
+    return job;
+}
+
+ZNCorePixelJob::~ZNCorePixelJob()
+{
+    if (mImage)
+        mImage->Release();
+    ZNColorProfileRelease(mProfile);
+}
+
+void ZNCorePixelJob::setImage(ZNCoreImage *image)
+{
+    ZNReplaceReference(mImage, image);
+}
+
+void ZNCorePixelJob::setOutputProfile(ZNColorProfileRef profile)
+{
+    if (profile == mProfile)
+        return;
+    ZNColorProfileRetain(profile);
+    ZNColorProfileRelease(mProfile);
+    mProfile = profile;
+}
+
 bool ZNCorePixelJob::canUseGPU() const
 {
-    return mUseGPU && ZNCorePixelCreator::sharedInstance()->canUseGPU();
+    // Rendering is on the CPU only; the flags are kept for the callers.
+    return false;
 }

@@ -1,17 +1,25 @@
 #include "platform/qtcore/services/ZNCoreStackCtrlr.h"
 
+#include "platform/core/ZNImage.h"
 #include "platform/core/ZNLog.h"
 #include "platform/corefoundation/CFData.h"
 #include "platform/corefoundation/CFPropertyList.h"
 #include "platform/qtcore/services/PCModel.h"
 #include "platform/qtcore/services/ZNCoreStackConfig2.h"
+#include "platform/qtcore/services/ZNCoreStackCreateImageParams.h"
+#include "platform/qtcore/services/render/ZNCoreFilter.h"
+#include "platform/qtcore/services/render/ZNCoreImage.h"
+#include "platform/qtcore/services/render/ZNCoreStackMips.h"
 #include "platform/qtcore/services/stack/ZNCoreStackFactory.h"
 #include "platform/qtcore/services/stack/ZNCoreStackInfoUtils.h"
+#include "platform/qtcore/services/stack/ZNCoreStackItem.h"
 #include "platform/qtcore/services/stack/ZNCoreStackListener.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QObject>
 #include <QtCore/QThread>
+
+#include <cmath>
 
 #include <algorithm>
 
@@ -591,6 +599,9 @@ int ZNCoreStackCtrlr::createCopy(ZNCoreStackCtrlr **outCopy) const
         if (ZNCoreStackGroup *group = copy->groupAtIndex(g))
             copy->mTarget = ZNRef<ZNCoreStackBundle>::retain(group->bundleAtIndex(mTarget->parent()->indexOfNode(mTarget.get())));
     }
+    // Pixels never change once handed over: the copy shares them.
+    copy->mMips = mMips;
+    copy->mOrientation = mOrientation;
     copy->mAllDirty = mAllDirty;
     copy->mHasArchive = mHasArchive;
     copy->mUnsupported = mUnsupported;
@@ -604,4 +615,247 @@ void ZNCoreStackCtrlr::close()
     *mAlive = false;
     if (onModelThread())
         ZNCoreStackConfig2::sharedInstance()->cancelJobs(this);
+}
+
+// ---------------------------------------------------------------------------
+// Pixels and render graphs
+
+void ZNCoreStackCtrlr::setMips(ZNCoreStackMips *mips)
+{
+    if (mips == mMips.get())
+        return;
+    mMips = ZNRef<ZNCoreStackMips>::retain(mips);
+    stackChanged(false);
+}
+
+bool ZNCoreStackCtrlr::hasPixels() const
+{
+    return mMips && mMips->hasPixels();
+}
+
+int ZNCoreStackCtrlr::setOrientation(int orientation)
+{
+    if (orientation < 1 || orientation > 8)
+        return kErrInvalidIndex;
+    if (orientation != mOrientation) {
+        mOrientation = orientation;
+        stackChanged(false);
+    }
+    return 0;
+}
+
+int ZNCoreStackCtrlr::maxCPUCount()
+{
+    return std::max(1, QThread::idealThreadCount());
+}
+
+namespace {
+
+const QString &imageTypeFullStack()
+{
+    static const QString type = QStringLiteral("full_stack");
+    return type;
+}
+const QString &imageTypeOriginal()
+{
+    static const QString type = QStringLiteral("original_image");
+    return type;
+}
+const QString &imageTypeOriginalWithHeal()
+{
+    static const QString type = QStringLiteral("original_image_with_heal");
+    return type;
+}
+
+// The parts of the stack an image type takes.
+enum class StackPart { kAll, kNone, kRetouchOnly, kUnknown };
+
+StackPart partOfImageType(const QString &type)
+{
+    if (type.isEmpty() || type == imageTypeFullStack())
+        return StackPart::kAll;
+    if (type == imageTypeOriginal())
+        return StackPart::kNone;
+    if (type == imageTypeOriginalWithHeal())
+        return StackPart::kRetouchOnly;
+    return StackPart::kUnknown;
+}
+
+// A new node of the filter over input (the node holds its own copy of the
+// filter and the input); image becomes it.
+int appendFilter(ZNCoreFilter *filter, ZNRef<ZNCoreImage> &image)
+{
+    if (const int result = filter->setInputImage(0, image.get()))
+        return result;
+    ZNCoreImage *node = nullptr;
+    if (const int result = ZNCoreImage::imageFromZNCoreFilter(filter, &node))
+        return result;
+    image = ZNRef<ZNCoreImage>(node);
+    return 0;
+}
+
+// The bundle's output over image: its items' filters in order, then, with
+// blending options, that output blended over the bundle's input. Values
+// are copied out of the items here, on the model's thread.
+int appendBundle(const ZNCoreStackBundle *bundle, ZNRef<ZNCoreImage> &image)
+{
+    const QString blendingClass = QString::fromLatin1(PCModel::kItemBlendingOptions);
+    ZNRef<ZNCoreImage> output = image;
+    for (int i = 0; i < bundle->childCount(); ++i) {
+        const ZNCoreStackItem *item = bundle->stackItemAt(i);
+        if (!item || item->classID() == blendingClass)
+            continue;
+        ZNCoreFilter *created = nullptr;
+        if (const int result = ZNCoreFilter::createWithClassID(item->classID(), &created))
+            return result;
+        ZNRef<ZNCoreFilter> filter(created);
+        ZNCFRef<CFDictionaryRef> values(item->createValues());
+        filter->setValues(values.get());
+        filter->setInputImage(0, output.get());
+        // A filter at values that change nothing adds no node.
+        if (filter->isIdentity())
+            continue;
+        if (const int result = appendFilter(filter.get(), output))
+            return result;
+    }
+    double opacity = 1;
+    int mode = 0;
+    if (const ZNCoreStackItem *blending = bundle->stackItemWithClassID(blendingClass)) {
+        opacity = blending->paramFloat(key("BlendingOptionsOpacity"));
+        mode = blending->paramInt(key("BlendingOptionsMode"));
+    }
+    if (!(opacity > 0))
+        return 0;   // the bundle shows nothing: its input passes
+    // Normal blending of an unchanged image changes nothing; other modes
+    // blend the input with itself.
+    if (output.get() == image.get() && mode == 0)
+        return 0;
+    {
+        if (opacity < 1 || mode != 0) {
+            ZNCoreFilter *created = nullptr;
+            if (const int result = ZNCoreFilter::createWithClassID(QString::fromLatin1(kZNCoreFilterBlend), &created))
+                return result;
+            ZNRef<ZNCoreFilter> blend(created);
+            blend->setValue(QStringLiteral("Opacity"), std::min(1.0, opacity));
+            blend->setValue(QStringLiteral("Mode"), mode);
+            blend->setInputImage(0, image.get());
+            blend->setInputImage(1, output.get());
+            ZNCoreImage *node = nullptr;
+            if (const int result = ZNCoreImage::imageFromZNCoreFilter(blend.get(), &node))
+                return result;
+            output = ZNRef<ZNCoreImage>(node);
+        }
+    }
+    image = output;
+    return 0;
+}
+
+} // namespace
+
+bool ZNCoreStackCtrlr::knownImageType(const QString &imageType)
+{
+    return partOfImageType(imageType) != StackPart::kUnknown;
+}
+
+int ZNCoreStackCtrlr::baseImageForMag(const QString &renderID, double mag, ZNCoreImage **outImage) const
+{
+    if (!outImage)
+        return kErrNoObject;
+    *outImage = nullptr;
+    if (!hasPixels() || !(mag > 0) || !std::isfinite(mag))
+        return kErrMalformed;
+    ZNImageRef level = nullptr;
+    if (const int result = mMips->imageForMag(renderID, mag, &level, nullptr))
+        return result;
+    const int result = ZNCoreImage::imageFromZNImage(level, outImage);
+    ZNImageRelease(level);
+    return result;
+}
+
+int ZNCoreStackCtrlr::createImage(const ZNCoreStackCreateImageParams &params, ZNCoreImage **outImage) const
+{
+    if (!outImage)
+        return kErrNoObject;
+    *outImage = nullptr;
+    const StackPart part = partOfImageType(params.imageType());
+    if (part == StackPart::kUnknown)
+        return kErrInvalidIndex;
+    ZNCoreImage *source = nullptr;
+    if (const int result = baseImageForMag(params.renderID(), params.completeScaleFactor(), &source))
+        return result;
+    ZNRef<ZNCoreImage> image(source);
+    if (mOrientation != 1) {
+        ZNCoreFilter *created = nullptr;
+        if (const int result = ZNCoreFilter::createWithClassID(QString::fromLatin1(kZNCoreFilterOrientation), &created))
+            return result;
+        ZNRef<ZNCoreFilter> orientation(created);
+        orientation->setValue(QStringLiteral("Orientation"), mOrientation);
+        if (const int result = appendFilter(orientation.get(), image))
+            return result;
+    }
+    if (part != StackPart::kNone) {
+        const QString retouch = QString::fromLatin1(PCModel::kGroupRetouch);
+        const QString denoise = QString::fromLatin1(PCModel::kBundleDenoiseAI);
+        for (int g = 0; g < numGroups(); ++g) {
+            const ZNCoreStackGroup *group = groupAtIndex(g);
+            if (!group->enabled() || (part == StackPart::kRetouchOnly && group->classID() != retouch))
+                continue;
+            for (int b = 0; b < group->numBundles(); ++b) {
+                const ZNCoreStackBundle *bundle = group->bundleAtIndex(b);
+                if (!bundle->enabled() || !bundle->visible() || bundle->temporary())
+                    continue;
+                if (params.before() && bundle->classID() == denoise)
+                    continue;
+                if (const int result = appendBundle(bundle, image))
+                    return result;
+            }
+        }
+    }
+    // Renders of the graph tag their cache tiles with its name: the
+    // consumer's render id when it has one.
+    const QString name = params.renderID().isEmpty() ? params.name() : params.renderID();
+    if (!name.isEmpty())
+        image->setName(name);
+    *outImage = image.detach();
+    return 0;
+}
+
+int ZNCoreStackCtrlr::createNamedImage(const QString &name, const ZNCoreStackCreateImageParams &params,
+                                       ZNCoreImage **outImage) const
+{
+    if (!outImage)
+        return kErrNoObject;
+    *outImage = nullptr;
+    if (name.isEmpty() || partOfImageType(name) == StackPart::kUnknown)
+        return kErrNotFound;
+    ZNCoreStackCreateImageParams named(params);
+    named.setImageType(name);
+    return createImage(named, outImage);
+}
+
+namespace {
+// The extent of a stack's graph of the image type at 100 %.
+ZNRect extentAt100(const ZNCoreStackCtrlr &stack, const QString &imageType)
+{
+    if (!stack.hasPixels())
+        return ZNRect();
+    ZNCoreStackCreateImageParams params(QStringLiteral("extentAt100"));
+    params.setImageType(imageType);
+    ZNCoreImage *image = nullptr;
+    if (stack.createImage(params, &image) != 0)
+        return ZNRect();
+    const ZNRect extent = image->extent();
+    image->Release();
+    return extent;
+}
+} // namespace
+
+ZNRect ZNCoreStackCtrlr::origImageRectAt100() const
+{
+    return extentAt100(*this, imageTypeOriginal());
+}
+
+ZNRect ZNCoreStackCtrlr::filteredImageRectAt100() const
+{
+    return extentAt100(*this, imageTypeFullStack());
 }

@@ -10,6 +10,7 @@
 // notification raised elsewhere is queued to it.
 
 #include "platform/core/CBaseCore.h"
+#include "platform/core/ZNGeometry.h"
 #include "platform/corefoundation/CFBase.h"
 #include "platform/qtcore/services/stack/ZNCoreStackBundle.h"
 #include "platform/qtcore/services/stack/ZNCoreStackChangeMsg.h"
@@ -25,8 +26,11 @@
 #include <vector>
 
 class QObject;
+class ZNCoreImage;
 class ZNCoreStackBundleInfo;
+class ZNCoreStackCreateImageParams;
 class ZNCoreStackListener;
+class ZNCoreStackMips;
 
 class ZNCoreStackCtrlr : public CBaseCore
 {
@@ -117,7 +121,49 @@ public:
     // A deep, independent copy (same controller class) without listeners.
     int createCopy(ZNCoreStackCtrlr **outCopy) const;
 
-    bool hasPixels() const { return false; }
+    // Pixels: the layer's base pixels and their levels. Pixels never change
+    // once handed over, so copies of the stack share them. setMips retains
+    // (null: no pixels) and tells the listeners that the stack is to be
+    // shown again.
+    void setMips(ZNCoreStackMips *mips);
+    ZNCoreStackMips *mips() const { return mMips.get(); }
+    bool hasPixels() const;
+    // How the photo is turned upright, 1..8 as in Exif (applied right after
+    // the pixels, before every bundle); 1 by default. 1006 outside 1..8.
+    int orientation() const { return mOrientation; }
+    int setOrientation(int orientation);
+
+    // Render graphs, built from the stack as it is now (on the model's
+    // thread): the graph holds copies of everything it reads, so it may be
+    // rendered on any thread while the stack goes on changing. Building
+    // one never changes the stack.
+    //
+    // The graph of the request (retained for the caller): the pixels at
+    // the request's complete scale factor, turned upright, then for each
+    // enabled group in order each enabled, visible, non-temporary bundle's
+    // filters, blended over the bundle's input by its blending options.
+    // The image type chooses the part of the stack (see
+    // ZNCoreStackCreateImageParams); "before" leaves the AI noise reduction
+    // out. The graph is named after the request's render id (its name
+    // without one); pixel jobs tag their cache tiles with it. 1026 no out
+    // argument, 1005 no pixels, 1006 an unknown image type, 1016 a filter
+    // class without description.
+    virtual int createImage(const ZNCoreStackCreateImageParams &params, ZNCoreImage **outImage) const;
+    // The same by name ("full_stack", "original_image",
+    // "original_image_with_heal"); 1016 for any other name.
+    virtual int createNamedImage(const QString &name, const ZNCoreStackCreateImageParams &params,
+                                 ZNCoreImage **outImage) const;
+    // The pixels' level for the magnification as a graph source (not
+    // turned upright). 1026 no out argument, 1005 no pixels or mag <= 0.
+    virtual int baseImageForMag(const QString &renderID, double mag, ZNCoreImage **outImage) const;
+    // The photo's rectangle at 100 % turned upright, and the full stack's
+    // rendered rectangle at 100 %; empty without pixels.
+    virtual ZNRect origImageRectAt100() const;
+    virtual ZNRect filteredImageRectAt100() const;
+    // The threads a render may use.
+    static int maxCPUCount();
+    // Whether createImage takes the image type.
+    static bool knownImageType(const QString &imageType);
 
     // A closed controller's queued work is dropped.
     void close();
@@ -147,6 +193,8 @@ private:
     void onModelThreadDo(F &&f);
 
     ZNRef<ZNCoreStackNode> mRoot;
+    ZNRef<ZNCoreStackMips> mMips;
+    int mOrientation = 1;
     ZNRef<ZNCoreStackBundle> mTarget;
     ZNRef<ZNCoreStackBundle> mLiveBundle;
     int mLiveDepth = 0;

@@ -1,20 +1,60 @@
 #include "platform/qtcore/services/ZNCoreStackDocCtrlr.h"
 
+#include "platform/core/ZNImage.h"
 #include "platform/corefoundation/CFData.h"
 #include "platform/corefoundation/CFPropertyList.h"
 #include "platform/qtcore/services/PCModel.h"
 #include "platform/qtcore/services/ZNCoreStackBundleDenoiseAI.h"
+#include "platform/qtcore/services/ZNCoreStackCreateImageParams.h"
 #include "platform/qtcore/services/ZNCoreStackCtrlr.h"
 #include "platform/qtcore/services/ZNCoreStackLayer.h"
+#include "platform/qtcore/services/render/ZNCoreFilter.h"
+#include "platform/qtcore/services/render/ZNCoreFilterTile.h"
+#include "platform/qtcore/services/render/ZNCoreImage.h"
+#include "platform/qtcore/services/render/ZNCoreStackMips.h"
+#include "platform/qtcore/services/render/ZNCoreStackModel.h"
 #include "platform/qtcore/services/stack/ZNCoreStackFactory.h"
 #include "platform/qtcore/services/stack/ZNCoreStackInfoUtils.h"
 #include "platform/qtcore/services/stack/ZNCoreStackItem.h"
 #include "platform/qtcore/services/stack/ZNCoreStackListener.h"
 
+#include <QtCore/QFileInfo>
+
 #include <algorithm>
+#include <cmath>
 
 using namespace ZNCoreStack;
 using namespace ZNCoreStackInfo;
+
+namespace {
+// Archive keys of a layer's appearance in the composite (optional on
+// reading: archives without them show the layer fully).
+constexpr const char *kArchiveLayerVisible = "Visible";
+constexpr const char *kArchiveLayerOpacity = "Opacity";
+constexpr const char *kArchiveLayerBlendMode = "BlendMode";
+// The blend modes the blending options number.
+constexpr int kMaxBlendMode = 30;
+
+bool readUnitDouble(CFDictionaryRef dict, const char *name, double *out)
+{
+    CFTypeRef value = CFDictionaryGetValue(dict, key(name));
+    if (!value)
+        return true;
+    double d = 0;
+    if (CFGetTypeID(value) != CFNumberGetTypeID()
+        || !CFNumberGetValue(static_cast<CFNumberRef>(value), kCFNumberDoubleType, &d) || !std::isfinite(d) || d < 0
+        || d > 1)
+        return false;
+    *out = d;
+    return true;
+}
+
+void setDouble(CFMutableDictionaryRef dict, const char *name, double value)
+{
+    ZNCFRef<CFNumberRef> number(CFNumberCreate(kCFAllocatorDefault, kCFNumberDoubleType, &value));
+    CFDictionarySetValue(dict, key(name), number.get());
+}
+} // namespace
 
 ZNCoreStackDocCtrlr::ZNCoreStackDocCtrlr() = default;
 
@@ -163,6 +203,9 @@ int ZNCoreStackDocCtrlr::writeArchive(CFDataRef &outArchive, bool forComparison)
     for (const auto &layer : mLayers) {
         CFMutableDictionaryRef entry = createMutable();
         setString(entry, kArchiveLayerName, layer->name());
+        setBool(entry, kArchiveLayerVisible, layer->visible());
+        setDouble(entry, kArchiveLayerOpacity, layer->opacity());
+        setInt(entry, kArchiveLayerBlendMode, layer->blendMode());
         if (ZNCoreStackCtrlr *stack = layer->stackCtrlr()) {
             CFDictionaryRef info = nullptr;
             stack->createInfo(info);
@@ -223,7 +266,15 @@ int ZNCoreStackDocCtrlr::loadArchive(CFDataRef archive)
     for (CFIndex i = 0; i < CFArrayGetCount(static_cast<CFArrayRef>(list)); ++i) {
         CFTypeRef entry = CFArrayGetValueAtIndex(static_cast<CFArrayRef>(list), i);
         QString name;
-        if (!isDict(entry) || !readString(static_cast<CFDictionaryRef>(entry), kArchiveLayerName, &name))
+        bool visible = true;
+        double opacity = 1;
+        int blendMode = 0;
+        if (!isDict(entry))
+            return kErrMalformed;
+        const auto entryDict = static_cast<CFDictionaryRef>(entry);
+        if (!readString(entryDict, kArchiveLayerName, &name) || !readBool(entryDict, kArchiveLayerVisible, &visible)
+            || !readUnitDouble(entryDict, kArchiveLayerOpacity, &opacity)
+            || !readInt(entryDict, kArchiveLayerBlendMode, &blendMode) || blendMode < 0 || blendMode > kMaxBlendMode)
             return kErrMalformed;
         CFTypeRef stackInfo = CFDictionaryGetValue(static_cast<CFDictionaryRef>(entry), key(kArchiveStack));
         ZNRef<ZNCoreStackCtrlr> stack(createStackCtrlr());
@@ -233,7 +284,17 @@ int ZNCoreStackDocCtrlr::loadArchive(CFDataRef archive)
             if (const int result = stack->reloadInfo(static_cast<CFDictionaryRef>(stackInfo)))
                 return result;
         }
-        layers.push_back(ZNRef<ZNCoreStackLayer>(new ZNCoreStackLayer(stack.get(), name)));
+        // An archive holds settings, not pixels: a layer keeps the pixels
+        // of the layer it replaces.
+        if (const ZNCoreStackLayer *old = layerAtIndex(int(i)); old && old->stackCtrlr()) {
+            stack->setOrientation(old->stackCtrlr()->orientation());
+            stack->setMips(old->stackCtrlr()->mips());
+        }
+        ZNRef<ZNCoreStackLayer> layer(new ZNCoreStackLayer(stack.get(), name));
+        layer->setVisible(visible);
+        layer->setOpacity(opacity);
+        layer->setBlendMode(blendMode);
+        layers.push_back(std::move(layer));
     }
     mLayers = std::move(layers);
     mTargetLayer = target >= 0 && target < numLayers() ? target : (numLayers() > 0 ? 0 : -1);
@@ -345,4 +406,226 @@ void ZNCoreStackDocCtrlr::notifyTargetChanged()
         if (std::find(mListeners.begin(), mListeners.end(), listener) != mListeners.end())
             listener->docTargetDidChange(this);
     }
+}
+
+// ---------------------------------------------------------------------------
+// Pixels and render graphs
+
+int ZNCoreStackDocCtrlr::setLayerPixels(int layerIndex, ZNImageRef base16, int orientation)
+{
+    if (!base16)
+        return kErrNoObject;
+    if (layerIndex < 0 || layerIndex > numLayers() || orientation < 1 || orientation > 8)
+        return kErrInvalidIndex;
+    if (ZNImageGetColorSpaceType(base16) != kZNImageModelRGB)
+        return 1025;
+    ZNImageRef base = nullptr;
+    if (ZNImageGetDepth(base16) == 16) {
+        base = ZNImageRetain(base16);
+    } else if (const int result = ZNImageConvertToDepth(base16, 16, &base)) {
+        return result;
+    }
+    ZNRef<ZNCoreStackMips> mips(new ZNCoreStackMips(base));
+    ZNImageRelease(base);
+    if (!mips->hasPixels())
+        return kErrMalformed;
+    if (layerIndex == numLayers()) {
+        ZNCoreStackLayer *created = nullptr;
+        if (const int result = createLayer(QFileInfo(mDocPath).fileName(), &created))
+            return result;
+        ZNRef<ZNCoreStackLayer> layer(created);
+        if (const int result = insertLayer(layer.get(), layerIndex))
+            return result;
+    }
+    ZNCoreStackCtrlr *stack = layerAtIndex(layerIndex)->stackCtrlr();
+    if (!stack)
+        return kErrNoObject;
+    stack->setOrientation(orientation);
+    stack->setMips(mips.get());
+    return 0;
+}
+
+namespace {
+
+ZNRef<ZNCoreFilter> createRenderFilter(const char *classID, int *outResult)
+{
+    ZNCoreFilter *filter = nullptr;
+    *outResult = ZNCoreFilter::createWithClassID(QString::fromLatin1(classID), &filter);
+    return ZNRef<ZNCoreFilter>(filter);
+}
+
+// above blended over below with the opacity and mode.
+int blendOver(ZNRef<ZNCoreImage> &below, ZNCoreImage *above, double opacity, int mode)
+{
+    int result = 0;
+    ZNRef<ZNCoreFilter> blend = createRenderFilter(kZNCoreFilterBlend, &result);
+    if (result)
+        return result;
+    blend->setValue(QStringLiteral("Opacity"), opacity);
+    blend->setValue(QStringLiteral("Mode"), mode);
+    blend->setInputImage(0, below.get());
+    blend->setInputImage(1, above);
+    ZNCoreImage *node = nullptr;
+    if ((result = ZNCoreImage::imageFromZNCoreFilter(blend.get(), &node)))
+        return result;
+    below = ZNRef<ZNCoreImage>(node);
+    return 0;
+}
+
+// The lowest layer below its opacity: nothing lies under it, so its pixels
+// fade towards transparency (premultiplied samples all scale alike).
+class LayerOpacityFilter : public ZNCoreFilter
+{
+public:
+    LayerOpacityFilter() : ZNCoreFilter(QStringLiteral("ZNCoreFilterLayerOpacity")) {}
+    float opacity() const { return float(std::clamp(paramFloat(QStringLiteral("Opacity"), 1.0), 0.0, 1.0)); }
+    bool isIdentity() const override { return opacity() >= 1; }
+    int processTile(ZNCoreFilterTile &tile) const override
+    {
+        tile.inputCovering(0, tile.rect).convertTo(tile.outputMat(), CV_32FC4, opacity());
+        return 0;
+    }
+    ZNCoreFilter *copy() const override
+    {
+        auto *filter = new LayerOpacityFilter;
+        filter->copyStateFrom(*this);
+        return filter;
+    }
+};
+
+int fadeOut(ZNRef<ZNCoreImage> &image, double opacity)
+{
+    LayerOpacityFilter fade;
+    fade.setValue(QStringLiteral("Opacity"), opacity);
+    fade.setInputImage(0, image.get());
+    ZNCoreImage *node = nullptr;
+    if (const int result = ZNCoreImage::imageFromZNCoreFilter(&fade, &node))
+        return result;
+    image = ZNRef<ZNCoreImage>(node);
+    return 0;
+}
+
+} // namespace
+
+int ZNCoreStackDocCtrlr::compositeLayers(const ZNCoreStackCreateImageParams &params, const std::vector<int> &indexes,
+                                         ZNCoreImage **outImage) const
+{
+    *outImage = nullptr;
+    if (!ZNCoreStackCtrlr::knownImageType(params.imageType()))
+        return kErrInvalidIndex;
+    ZNRef<ZNCoreImage> composite;
+    for (const int index : indexes) {
+        const ZNCoreStackLayer *layer = layerAtIndex(index);
+        const ZNCoreStackCtrlr *stack = layer ? layer->stackCtrlr() : nullptr;
+        if (!stack || !stack->hasPixels() || !(layer->opacity() > 0))
+            continue;
+        ZNCoreImage *created = nullptr;
+        if (const int result = stack->createImage(params, &created))
+            return result;
+        ZNRef<ZNCoreImage> graph(created);
+        if (!composite) {
+            composite = graph;
+            if (layer->opacity() < 1) {
+                // Nothing lies below the lowest layer: it shows over
+                // transparency, its own pixels the backdrop at opacity 0.
+                if (const int result = fadeOut(composite, layer->opacity()))
+                    return result;
+            }
+            continue;
+        }
+        if (const int result = blendOver(composite, graph.get(), layer->opacity(), layer->blendMode()))
+            return result;
+    }
+    if (!composite)
+        return kErrMalformed;
+    // Renders of the graph tag their cache tiles with its name: the
+    // consumer's render id when it has one.
+    const QString name = params.renderID().isEmpty() ? params.name() : params.renderID();
+    if (!name.isEmpty())
+        composite->setName(name);
+    *outImage = composite.detach();
+    return 0;
+}
+
+int ZNCoreStackDocCtrlr::createImage(const ZNCoreStackCreateImageParams &params, ZNCoreImage **outImage)
+{
+    if (!outImage)
+        return kErrNoObject;
+    std::vector<int> indexes;
+    for (int i = 0; i < numLayers(); ++i) {
+        if (mLayers[size_t(i)]->visible())
+            indexes.push_back(i);
+    }
+    return compositeLayers(params, indexes, outImage);
+}
+
+int ZNCoreStackDocCtrlr::createImageForLayers(const ZNCoreStackCreateImageParams &params,
+                                              const QList<int> &layerIndexes, ZNCoreImage **outImage)
+{
+    if (!outImage)
+        return kErrNoObject;
+    *outImage = nullptr;
+    std::vector<int> indexes(layerIndexes.begin(), layerIndexes.end());
+    for (const int index : indexes) {
+        if (!layerAtIndex(index))
+            return kErrInvalidIndex;
+    }
+    std::sort(indexes.begin(), indexes.end());
+    indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+    return compositeLayers(params, indexes, outImage);
+}
+
+ZNCoreStackCtrlr *ZNCoreStackDocCtrlr::rectSourceStack() const
+{
+    if (ZNCoreStackCtrlr *stack = docStackCtrlr(); stack && stack->hasPixels())
+        return stack;
+    for (const auto &layer : mLayers) {
+        if (ZNCoreStackCtrlr *stack = layer->stackCtrlr(); stack && stack->hasPixels())
+            return stack;
+    }
+    return nullptr;
+}
+
+ZNRect ZNCoreStackDocCtrlr::origImageRectAt100() const
+{
+    const ZNCoreStackCtrlr *stack = rectSourceStack();
+    return stack ? stack->origImageRectAt100() : ZNRect();
+}
+
+ZNRect ZNCoreStackDocCtrlr::filteredImageRectAt100() const
+{
+    const ZNCoreStackCtrlr *stack = rectSourceStack();
+    return stack ? stack->filteredImageRectAt100() : ZNRect();
+}
+
+ZNRect ZNCoreStackDocCtrlr::canvasRect100() const
+{
+    int64_t left = 0, top = 0, right = 0, bottom = 0;
+    bool any = false;
+    for (const auto &layer : mLayers) {
+        const ZNCoreStackCtrlr *stack = layer->stackCtrlr();
+        if (!stack || !stack->hasPixels())
+            continue;
+        const ZNRect rect = stack->origImageRectAt100();
+        if (rect.width <= 0 || rect.height <= 0)
+            continue;
+        left = any ? std::min<int64_t>(left, rect.x) : rect.x;
+        top = any ? std::min<int64_t>(top, rect.y) : rect.y;
+        right = any ? std::max<int64_t>(right, int64_t(rect.x) + rect.width) : int64_t(rect.x) + rect.width;
+        bottom = any ? std::max<int64_t>(bottom, int64_t(rect.y) + rect.height) : int64_t(rect.y) + rect.height;
+        any = true;
+    }
+    return any ? ZNRectMake(int32_t(left), int32_t(top), int32_t(right - left), int32_t(bottom - top)) : ZNRect();
+}
+
+bool ZNCoreStackDocCtrlr::imageLoaded() const
+{
+    return std::any_of(mLayers.begin(), mLayers.end(), [](const ZNRef<ZNCoreStackLayer> &layer) {
+        return layer->stackCtrlr() && layer->stackCtrlr()->hasPixels();
+    });
+}
+
+void ZNCoreStackDocCtrlr::invalidateCache()
+{
+    ZNCoreStackModel::invalidateAll();
 }

@@ -7,9 +7,14 @@
 //
 // It also serves the photo-settings cache, which only keeps a stored
 // archive's parts to track the cache references of a photo's stack.
+//
+// As a view's data provider it gives render graphs of the composite of its
+// visible layers.
 
 #include "platform/core/CBaseCore.h"
+#include "platform/core/ZNGeometry.h"
 #include "platform/corefoundation/CFBase.h"
+#include "platform/qtcore/services/ZNCoreViewDataProvider.h"
 #include "platform/qtcore/services/stack/ZNCoreStackRefs.h"
 
 #include <QtCore/QByteArray>
@@ -19,17 +24,25 @@
 
 #include <vector>
 
+struct ZNImage;
+typedef ZNImage *ZNImageRef;
+class ZNCoreImage;
 class ZNCoreStackBundle;
+class ZNCoreStackCreateImageParams;
 class ZNCoreStackCtrlr;
 class ZNCoreStackLayer;
 class ZNCoreStackListener;
 class ZNCoreStackNode;
 class ZNPhotoSettingsCacheMgr;
 
-class ZNCoreStackDocCtrlr : public CBaseCore {
+class ZNCoreStackDocCtrlr : public CBaseCore, public ZNCoreViewDataProvider {
 public:
     ZNCoreStackDocCtrlr();
     ~ZNCoreStackDocCtrlr() override;
+
+    // One reference count for both faces.
+    int AddRef() override { return CBaseCore::AddRef(); }
+    int Release() override { return CBaseCore::Release(); }
 
     // Keeps the archive's parts for the cache references. 0, or 1026 when
     // there are none.
@@ -71,8 +84,37 @@ public:
     // foreign or newer format, too large or deep, or a malformed stack.
     int loadArchive(CFDataRef archive);
 
-    // A deep, independent copy of the same kind, without listeners.
+    // A deep, independent copy of the same kind, without listeners (the
+    // layers' pixels shared: they never change).
     int createCopy(ZNCoreStackDocCtrlr **outCopy) const;
+
+    // Pixels and render graphs (on the model's thread; see
+    // ZNCoreStackCtrlr::createImage).
+    //
+    // Gives the layer new base pixels (16-bit RGB or RGBA in the working
+    // space, retained and never to be written again; other depths are
+    // widened into a copy) turned upright by orientation (1..8). Index numLayers() first appends a layer (named
+    // after the document's file). 1026 null pixels, 1006 a bad index or
+    // orientation, 1025 pixels that are not RGB.
+    int setLayerPixels(int layerIndex, ZNImageRef base16, int orientation);
+    // The composite of the visible layers with pixels, bottom (index 0) to
+    // top, each blended over those below with its opacity and blend mode;
+    // one layer at full opacity is its stack's graph. 1026 no out argument,
+    // 1006 an unknown image type, 1005 no visible layer has pixels.
+    int createImage(const ZNCoreStackCreateImageParams &params, ZNCoreImage **outImage) override;
+    // The same over the layers given (indexes, in any order; composited
+    // bottom to top), visible or not. 1006 a bad index.
+    int createImageForLayers(const ZNCoreStackCreateImageParams &params, const QList<int> &layerIndexes,
+                             ZNCoreImage **outImage);
+    // The target layer's rectangles (or, when it has no pixels, the first
+    // layer's with pixels); empty without pixels.
+    ZNRect origImageRectAt100() const override;
+    ZNRect filteredImageRectAt100() const override;
+    // The union of the layers' rectangles at 100 %.
+    ZNRect canvasRect100() const;
+    bool imageLoaded() const override;
+    // Drops every kept tile of earlier renders.
+    void invalidateCache() override;
 
     // A bundle of one of the layers changed: its stack is shown again and
     // the document's listeners hear of it. 1026 null or foreign.
@@ -94,6 +136,9 @@ protected:
 
 private:
     int writeArchive(CFDataRef &outArchive, bool forComparison) const;
+    ZNCoreStackCtrlr *rectSourceStack() const;
+    int compositeLayers(const ZNCoreStackCreateImageParams &params, const std::vector<int> &indexes,
+                        ZNCoreImage **outImage) const;
     void notifyDocChanged();
     void notifyTargetChanged();
 

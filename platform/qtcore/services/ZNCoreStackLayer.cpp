@@ -3,6 +3,8 @@
 #include "platform/qtcore/services/ZNCoreStackCtrlr.h"
 #include "platform/qtcore/services/stack/ZNCoreStackKeys.h"
 
+#include <algorithm>
+
 ZNCoreStackLayer::ZNCoreStackLayer(ZNCoreStackCtrlr *stack, const QString &name)
     : mStack(ZNRef<ZNCoreStackCtrlr>::retain(stack)), mName(name)
 {
@@ -12,6 +14,12 @@ ZNCoreStackLayer::~ZNCoreStackLayer()
 {
     if (mStack)
         mStack->close();
+}
+
+void ZNCoreStackLayer::setOpacity(double opacity)
+{
+    // NaN and values out of range end at the nearest meaningful opacity.
+    mOpacity = opacity > 0 ? std::min(opacity, 1.0) : 0.0;
 }
 
 int ZNCoreStackLayer::createCopy(ZNCoreStackLayer **outLayer) const
@@ -24,7 +32,11 @@ int ZNCoreStackLayer::createCopy(ZNCoreStackLayer **outLayer) const
         if (const int result = mStack->createCopy(&stack))
             return result;
     }
-    *outLayer = new ZNCoreStackLayer(stack, mName);
+    auto *layer = new ZNCoreStackLayer(stack, mName);
+    layer->mVisible = mVisible;
+    layer->mOpacity = mOpacity;
+    layer->mBlendMode = mBlendMode;
+    *outLayer = layer;
     if (stack)
         stack->Release();
     return 0;

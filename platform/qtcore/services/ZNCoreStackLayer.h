@@ -1,6 +1,7 @@
 #pragma once
 
-// A layer of a layered document: its name and its own filter stack.
+// A layer of a layered document: its name, its own filter stack, and how it
+// shows in the document's composite.
 
 #include "platform/core/CBaseCore.h"
 #include "platform/qtcore/services/stack/ZNCoreStackRefs.h"
@@ -24,10 +25,24 @@ public:
     ZNCoreStackBundle *layerBundle() const { return nullptr; }
     ZNCoreStackBundle *textBundle() const { return nullptr; }
 
-    // A deep copy (the stack copied).
+    // How the layer shows in the document's composite: whether at all, its
+    // opacity (clamped to 0..1) and its blend mode (0 normal, as the
+    // blending options number them).
+    bool visible() const { return mVisible; }
+    void setVisible(bool visible) { mVisible = visible; }
+    double opacity() const { return mOpacity; }
+    void setOpacity(double opacity);
+    int blendMode() const { return mBlendMode; }
+    void setBlendMode(int mode) { mBlendMode = mode; }
+
+    // A deep copy (the stack copied; the pixels shared, as they never
+    // change).
     int createCopy(ZNCoreStackLayer **outLayer) const;
 
 private:
     ZNRef<ZNCoreStackCtrlr> mStack;
     QString mName;
+    bool mVisible = true;
+    double mOpacity = 1.0;
+    int mBlendMode = 0;
 };
