@@ -390,7 +390,7 @@ void ELMainWindow::setDisplayMode(uint32_t mode, bool)
     if (!mViewCtrlr)
         return;
     mViewMode = mode;
-    logUnavailable("display modes of the view controller");
+    mViewCtrlr->setDisplayMode(mode);
 }
 
 void ELMainWindow::setPreviewBackgroundColor(const QColor &color)

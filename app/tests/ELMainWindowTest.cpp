@@ -273,7 +273,7 @@ TEST_F(MainWindow, EarlyOpenRequestsWaitForStartup)
     BLCtrlr::setSharedInstance(nullptr);
     EXPECT_EQ(w.openedPhotos(), QStringList{photo});
     EXPECT_EQ(w.ui()->mPreviewStackedWidget->currentWidget(), w.ui()->mPreviewPage);
-    EXPECT_EQ(w.ui()->mPreviewNew->image().size(), QSize(120, 80));
+    EXPECT_EQ(w.ui()->mPreviewNew->imageSize(), QSize(120, 80));
 }
 
 TEST_F(MainWindow, QtMessagesKeepTheirPercentSign)

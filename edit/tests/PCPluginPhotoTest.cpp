@@ -62,7 +62,7 @@ TEST(EditModulePhoto, ShowsTheHandedPhotoAndKeepsItWhenAnotherCannotBeRead)
     run.addPhoto(photo);
     EXPECT_EQ(module.activate(run), 0);
     EXPECT_EQ(module.shownPhoto(), kSample);
-    EXPECT_FALSE(view.image().isNull());
+    EXPECT_FALSE(view.imageSize().isEmpty());
     ASSERT_TRUE(module.currentDocumentInfo().has_value());
     EXPECT_EQ(module.currentDocumentInfo()->name, QStringLiteral("olympus_pen_e-p3_iso1600.jpg"));
 

@@ -5,6 +5,8 @@
 #include "platform/corefoundation/CFQtBridge.h"
 #include "platform/document/ZNDocImageReader.h"
 #include "platform/qtcore/services/ZNCoreStackCreateImageParams.h"
+#include "platform/qtcore/services/ZNCoreStackDocBuilder.h"
+#include "platform/qtcore/services/ZNCoreStackDocCtrlr.h"
 #include "platform/qtcore/services/ZNCoreViewDataProvider.h"
 #include "platform/qtcore/services/render/ZNCoreImage.h"
 #include "platform/qtcore/services/render/ZNCoreStackModel.h"
@@ -120,10 +122,24 @@ void ZNCoreViewController::setView(ZNCoreView *view)
 
 int ZNCoreViewController::showImageFile(const QString &path)
 {
-    // Through the document layer's reader: it knows the camera formats
-    // (HEIF, raw previews) and turns the photo upright.
+    // The photo is shown the way an edit of it renders: through the stack
+    // document of its pixels, so the view draws exactly what the stack makes.
+    ZNCoreStackDocCtrlr *doc = nullptr;
+    int result = ZNCoreStackDocBuilder::makeDocCtrlrFromPath(path, ZNCoreStackBuilderParams(), nullptr, &doc);
+    if (result == 0) {
+        setDataProvider(doc, false);
+        doc->Release();
+        zoomToFit();
+        activate();
+        return 0;
+    }
+    if (result == 1059)
+        return result;
+
+    // What the stack cannot take (a CMYK photo) the document layer's reader
+    // may still draw; for a damaged file it gives the code callers know.
     QImage image;
-    const int result = ZNDocReadImage(path, QSize(), image);
+    result = ZNDocReadImage(path, QSize(), image);
     if (result != 0)
         return result;
     clearDataProvider();

@@ -40,9 +40,10 @@ public:
 
     virtual void setView(ZNCoreView *view);
     ZNCoreView *view() const { return mView; }
-    // Reads the photo and shows it fitted (dropping a data provider); 0, or
-    // the reader's code (1059 no file, 1025 not a photo it knows, 1068
-    // damaged).
+    // Reads the photo and shows it fitted: as the stack document of its
+    // pixels (which becomes the data provider), or, for a colour model the
+    // stack does not edit (CMYK), as the reader draws it. 0, or the reader's
+    // code (1059 no file, 1025 not a photo it knows, 1068 damaged).
     int showImageFile(const QString &path);
     void setDynamicQualityEnabled(bool enabled) { mDynamicQuality = enabled; }
     bool dynamicQualityEnabled() const { return mDynamicQuality; }

@@ -2,6 +2,7 @@
 // centred; its controller reads photo files into it.
 
 #include "platform/widgets/ZNCoreView.h"
+#include "platform/testing/WaitFor.h"
 #include "platform/widgets/ZNCoreViewController.h"
 
 #include <QtCore/QTemporaryDir>
@@ -35,9 +36,18 @@ TEST(ZNCoreViewController, ShowsReadablePhotosOnly)
     controller.setBackgroundColor(Qt::blue);
     EXPECT_EQ(view.backgroundColor(), QColor(Qt::blue));
     controller.setZoom(3.0);
+    view.resize(200, 100);
     EXPECT_EQ(controller.showImageFile(good), 0);
-    EXPECT_EQ(view.image().size(), QSize(64, 32));
+    EXPECT_EQ(view.imageSize(), QSize(64, 32));
     EXPECT_EQ(view.zoom(), 0.0); // a new photo starts fitted
+    // The photo comes back through its stack and the display profile: red
+    // stays red.
+    ASSERT_TRUE(hdWaitFor([&] { return controller.shownRenderCount() > 0; }));
+    ASSERT_FALSE(view.patch().isNull());
+    const QColor shown = view.patch().pixelColor(view.patch().width() / 2, view.patch().height() / 2);
+    EXPECT_GE(shown.red(), 253);
+    EXPECT_LE(shown.green(), 2);
+    EXPECT_LE(shown.blue(), 2);
     EXPECT_EQ(controller.showImageFile(dir.filePath(QStringLiteral("missing.jpg"))), 1059);
-    EXPECT_EQ(view.image().size(), QSize(64, 32));
+    EXPECT_EQ(view.imageSize(), QSize(64, 32));
 }
