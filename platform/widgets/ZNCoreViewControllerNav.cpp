@@ -111,14 +111,27 @@ void ZNCoreViewControllerNav::showPhotoOf(const ZNCoreViewController *source)
         return;
     const QImage &image = sourceView->image();
     if (image.isNull()) {
-        // A rendered main view: the navigator renders the photo through its
-        // own data provider; only the size is needed for the region.
+        // A rendered main view: the navigator renders the same document,
+        // fitted, through the same data provider.
         mSourceSize = sourceView->imageSize();
         mSourceImageKey = 0;
-        if (mSourceSize.isEmpty() && !dataProvider() && view() && !view()->image().isNull())
+        ZNCoreViewDataProvider *provider = source->dataProvider();
+        if (provider && provider != dataProvider()) {
+            if (view())
+                view()->setImage(QImage());
+            setDataProvider(provider, false);
+            zoomToFit();
+            activate();
+            setNeedsImage();
+        } else if (!provider && dataProvider()) {
+            clearViewContents();
+        } else if (mSourceSize.isEmpty() && !dataProvider() && view() && !view()->image().isNull()) {
             view()->setImage(QImage()); // the main view was emptied
+        }
         return;
     }
+    if (dataProvider())
+        clearDataProvider();
     if (image.cacheKey() == mSourceImageKey)
         return;
     mSourceImageKey = image.cacheKey();

@@ -12,6 +12,7 @@
 #include "platform/testing/WaitFor.h"
 #include "platform/widgets/ZNCoreView.h"
 #include "platform/widgets/ZNCoreViewController.h"
+#include "platform/widgets/ZNCoreViewControllerNav.h"
 
 // The inverting test renderer of the stack-render tests.
 #include "../../qtcore/tests/render/ZNCoreStackRenderSupport.h"
@@ -68,12 +69,22 @@ TEST(ZNCoreViewDocument, ShowsAPhotosStackAtFullSizeAndSplit)
     view.resize(640, 400);
     ZNCoreViewController controller;
     controller.setView(&view);
+    // The navigator follows the main view and shows the same document.
+    ZNCoreView navView;
+    navView.resize(160, 120);
+    ZNCoreViewControllerNav navigator;
+    navigator.setView(&navView);
+    QObject::connect(&controller, &ZNCoreViewController::roiChangedRI, &navigator,
+                     &ZNCoreViewControllerNav::onROIChangedRI);
     ASSERT_EQ(controller.showImageFile(kPhoto), 0);
     auto *doc = dynamic_cast<PCStackDocCtrlr *>(controller.dataProvider());
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(view.imageSize(), photo.size());
     ASSERT_TRUE(hdWaitFor([&] { return controller.shownRenderCount() > 0 && !controller.isRendering(); }));
     saveShot(view, "fit.png");
+    EXPECT_EQ(navigator.dataProvider(), controller.dataProvider());
+    EXPECT_TRUE(hdWaitFor([&] { return navigator.shownRenderCount() > 0; }));
+    EXPECT_EQ(navView.imageSize(), photo.size());
 
     // At 100 % every drawn pixel is the file's, through the working space
     // and back to the display's sRGB.
