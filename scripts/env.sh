@@ -11,11 +11,12 @@ PACKAGES=(
   libsqlite3-dev sqlite3 liblcms2-dev libexiv2-dev
   libjpeg62-turbo-dev libpng-dev libtiff-dev libheif-dev libwebp-dev
   libopencv-core-dev libopencv-imgproc-dev
+  libzip-dev zlib1g-dev libdeflate-dev libopenjp2-7-dev
   xvfb xauth
 )
 # The tools the benchmarks are set against; tests do not need them, so
 # only scripts/bench.sh installs them.
-BENCH_PACKAGES=(libvips-tools libjpeg-turbo-progs libtiff-tools libheif-examples)
+BENCH_PACKAGES=(libvips-tools libjpeg-turbo-progs libtiff-tools libheif-examples libopenjp2-tools)
 
 hd_install() {
   local missing=()

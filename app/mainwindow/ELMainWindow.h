@@ -26,6 +26,7 @@ class ELFileOpServiceDelegateShared;
 class ELFilmstrip;
 class ELGettingStartedToolbox;
 class ELMainWindowVolumeChangeListener;
+class TYLImageProvider;
 class ELModuleOverflowControl;
 class ELNavigatorCtrlr;
 class ELServicesBridgeFileOpServiceDelegate;
@@ -155,6 +156,16 @@ public:
     // Converts the presets of the older effects product, once, at the first
     // start of this product.
     void importLegacyEffectsPresets();
+
+    // The image provider held for the modules' host interface; null until
+    // one is set. Any thread: the photo builders ask for it from their
+    // workers (ELMainWindowImageProvider.cpp).
+    std::shared_ptr<TYLImageProvider> imageProvider() const;
+    void setImageProvider(std::shared_ptr<TYLImageProvider> provider);
+    // The provider of the window that set one last, while that window
+    // lives; null otherwise. Any thread; what the photo builders' host
+    // loader asks.
+    static std::shared_ptr<TYLImageProvider> hostImageProvider();
 
     // IZNShortcutManagerListener
     void shortcutChanged(const QKeySequence &oldSequence, const QKeySequence &newSequence) override;
@@ -551,6 +562,13 @@ private:
     // Shows the mask, clipping and focus-peaking flags on their buttons.
     void showDisplayFlags();
     void foldSidePanel(QWidget *panel, bool expanded);
+
+    // The image provider, in a holder of its own that outlives the window
+    // for as long as a worker still reads it.
+    struct ImageProviderSlot {
+        std::shared_ptr<TYLImageProvider> provider;
+    };
+    std::shared_ptr<ImageProviderSlot> mImageProviderSlot = std::make_shared<ImageProviderSlot>();
 
     // Host state (TYLHost).
     int mModuleViewMode = -1;

@@ -172,8 +172,10 @@ int ELPluginMgr::createBuiltInPlugins()
         browse->setHostConfig(config);
         addBuiltInPlugin(browse, false);
     }
-    if (!config->isResizeProduct() && !config->isKeywordProduct())
+    if (!config->isResizeProduct() && !config->isKeywordProduct()) {
+        PCPlugin::setBrowseModuleButtonProvider([this]() -> QWidget * { return browseModuleButton(); });
         addBuiltInPlugin(new PCPlugin(config));
+    }
     if (!config->isKeywordProduct())
         addBuiltInPlugin(new RZPlugin(config));
     if (config->firstModuleID() == ZNNDService::kZNTYLPluginIDBrowseLight)

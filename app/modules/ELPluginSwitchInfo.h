@@ -72,6 +72,8 @@ public:
     bool mRetarget = false;
     // Without a known return module, editing returns to the start module.
     bool mReturnToStartModule = true;
+    // The module being left exports nothing on the way out.
+    bool mSkipExport = false;
 
 private:
     TYLPreset *mPreset = nullptr;

@@ -13,6 +13,8 @@
 #include "app/shell/ELHostConfig.h"
 #include "app/shell/ELPresetProcessor.h"
 #include "app/shell/ELPreviewSvcMetadataTools.h"
+#include "batch/photobuilder/ELPhotoBuilder.h"
+#include "batch/photobuilder/ELPhotoBuilderRenderer.h"
 #include "app/shell/ELStartupSteps.h"
 #include "app/shell/ELToolbox.h"
 #include "app/shell/ELUtils.h"
@@ -313,6 +315,12 @@ int ELApplication::startPreviewService()
     const int threads = ELPreviewClientThreads(ZNProcessGetNumProcessors());
     preview->setFSMConfig(3, threads);
     preview->setFSMConfig(2, threads);
+
+    // Previews that no cache holds are loaded and rendered with their
+    // settings by the photo builder, which takes raw reference images from
+    // the main window's image provider.
+    ELPhotoBuilder::setImageProviderSource(&ELMainWindow::hostImageProvider);
+    preview->setRenderer(std::make_shared<ELPhotoBuilderRenderer>());
     return 0;
 }
 

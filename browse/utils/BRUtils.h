@@ -2,6 +2,8 @@
 
 // Small browse utilities shared across the program.
 
+#include "platform/corefoundation/CFBase.h"
+
 #include <QtCore/QString>
 #include <QtCore/QVariant>
 
@@ -32,4 +34,11 @@ public:
     // settings were stored (cleared without edits). The caller holds the
     // photo locked and stores it. 0; 1005 (logged) without a photo.
     static int updatePhotoFromSettings(const ZNNDPresetWrapper *settings, ZNExplorePhoto *photo);
+
+    // Whether a photo's settings archive leaves it as shot: *outFlag starts
+    // true and stays true for no archive, or one whose stacks hold no
+    // filter at all. The archive is decoded as the editor would load it;
+    // a decode failure is logged (unless 1007) and returned with the flag
+    // true. Any thread.
+    static int readSettingsArchiveFlag(CFDataRef archive, bool *outFlag);
 };

@@ -1,75 +1,90 @@
 #include "edit/module/PCPlugin.h"
 
+#include "app/modules/ELPluginSwitchInfo.h"
+#include "edit/controller/PCController.h"
+#include "edit/emitter/PCEmitter.h"
+#include "edit/module/PCDebugOptions.h"
+#include "edit/personas/PCPersona.h"
+#include "edit/tools/PCToolController.h"
+#include "export/manager/ELExportMgr.h"
+#include "export/share/ELQuickExport.h"
+
+#include "platform/core/ZNColorProfile.h"
+#include "platform/core/ZNImage.h"
+#include "platform/core/ZNLog.h"
+#include "platform/document/ZNDoc.h"
+#include "platform/corefoundation/CFQtBridge.h"
+#include "platform/corefoundation/CFURL.h"
+#include "platform/qtcore/IZNHostConfig.h"
+#include "platform/qtcore/ZNPhotoLocation.h"
+#include "platform/qtcore/ZNPhotoLocationFactory.h"
+#include "platform/qtcore/ZNQtPath.h"
+#include "platform/qtcore/services/PCStackCtrlr.h"
+#include "platform/qtcore/services/PCStackDocCtrlr.h"
+#include "platform/qtcore/services/ZNCorePixelCreator.h"
+#include "platform/qtcore/services/ZNCoreStackConfig.h"
+#include "platform/qtcore/services/ZNCoreStackCreateImageParams.h"
+#include "platform/qtcore/services/ZNCoreStackDocBuilder.h"
+#include "platform/qtcore/services/ZNCoreStackLayer.h"
+#include "platform/qtcore/services/ZNNDService.h"
+#include "platform/qtcore/services/render/ZNCoreImage.h"
+#include "platform/toolbox/ZNAnalyticsFeatures.h"
+#include "platform/tyl/ELPluginDeactivateInfo.h"
+#include "platform/tyl/TYLFilmstrip.h"
+#include "platform/tyl/TYLHost.h"
+#include "platform/tyl/TYLPluginInfo.h"
+#include "platform/tyl/TYLRunInfo.h"
+#include "platform/tyl/TYLRunInfoPhoto.h"
+#include "platform/tyl/TYLStartupGreetingContext.h"
+#include "platform/widgets/VemoMessageBox.h"
 #include "platform/widgets/ZNCoreView.h"
 #include "platform/widgets/ZNCoreViewController.h"
-
-#include "platform/tyl/TYLRunInfoPhoto.h"
-
-#include "platform/tyl/TYLRunInfo.h"
-
-#include "platform/tyl/TYLHost.h"
-
-#include "platform/qtcore/ZNPhotoLocation.h"
-
-#include "platform/core/ZNProduct.h"
-#include "platform/corefoundation/CFQtBridge.h"
-#include "platform/qtcore/IZNHostConfig.h"
-#include "platform/qtcore/services/ZNNDService.h"
-#include "platform/tyl/ELPluginDeactivateInfo.h"
-#include "platform/tyl/TYLPluginInfo.h"
+#include "platform/widgets/ZNCoreViewControllerNav.h"
+#include "platform/widgets/ZNWidgetsNavigationKeys.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFileInfo>
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QGestureEvent>
+#include <QtWidgets/QSwipeGesture>
+#include <QtWidgets/QWidget>
 
 #include <algorithm>
 
 namespace {
 
-// How each persona describes its personality. The display name is the
-// persona's product name; the shortcuts are this program's choice.
-struct PersonaDescription
-{
-    const char *const *id;
-    const CFStringRef *product;
-    const char *context;
-    const char *buttonName;
-    const char *keySequence;
-    bool switchToolTip;   // "Switch to %1 (%2)"
-    const CFStringRef *presetProduct;   // whose preset extension the persona's presets use
-    double order;
-    int kind;
-};
+constexpr int kErrMissing = 1026;
+constexpr int kErrNoData = 1003;
+constexpr int kErrCancelled = 1007;
+constexpr int kErrNoProfile = 1062;
+constexpr int kErrNothingOpen = 1059;
 
-const PersonaDescription kPersonas[] = {
-    {&ZNNDService::kZNTYLPluginIDDevelop, &kZNProductDevelop, "DPPersona", QT_TRANSLATE_NOOP("DPPersona", "Develop"),
-     "Ctrl+Alt+1", true, &kZNProductDevelop, 0.0, 0},
-    {&ZNNDService::kZNTYLPluginIDExactoEffects, &kZNProductExactoEffects, "EXPersona",
-     QT_TRANSLATE_NOOP("EXPersona", "Effects"), "Ctrl+Alt+2", true, &kZNProductExactoEffects, 1.0, 1},
-    {&ZNNDService::kZNTYLPluginIDExactoPortrait, &kZNProductExactoPortrait, "FCPersona",
-     QT_TRANSLATE_NOOP("FCPersona", "Facetta"), "Ctrl+Alt+3", false, &kZNProductExactoPortrait, 2.0, 4},
-    {&ZNNDService::kZNTYLPluginIDLocalAdjustments, &kZNProductLocalAdjustments, "LAPersona",
-     QT_TRANSLATE_NOOP("LAPersona", "Local"), "Ctrl+Alt+4", false, &kZNProductExactoEffects, 3.0, 5},
-    {&ZNNDService::kZNTYLPluginIDReplaceSky, &kZNProductReplaceSky, "RSPersona", QT_TRANSLATE_NOOP("RSPersona", "Sky"),
-     "Ctrl+Alt+5", true, &kZNProductExactoEffects, 1.5, 7},
-    {&ZNNDService::kZNTYLPluginIDHushline, &kZNProductHushline, "HLPersona",
-     QT_TRANSLATE_NOOP("HLPersona", "Noise Reduction"), "Ctrl+Alt+6", true, &kZNProductHushline, 2.0, 6},
-};
+// The edit module's file, for its event log.
+constexpr const char *kLogSource = "Source/Common/Plugin/Process/PCPlugin";
 
-TYLPluginPersonality describePersona(const PersonaDescription &persona)
+// ELPluginDeactivateInfo exit modes that matter here: the application
+// quits (no export, no save), and a module left for no other (its save
+// failure keeps the module).
+constexpr int kExitLeaveToNone = 3;
+constexpr int kExitApplicationQuits = 4;
+
+std::function<QWidget *()> &browseButtonProvider()
 {
-    TYLPluginPersonality personality;
-    personality.setPluginID(ZNNDService::kZNTYLPluginIDProcess);
-    personality.setPersonalityID(*persona.id);
-    personality.displayName = ZNCFStringToQString(*persona.product);
-    personality.buttonName = QCoreApplication::translate(persona.context, persona.buttonName);
-    personality.keySequence = QString::fromLatin1(persona.keySequence);
-    if (persona.switchToolTip)
-        personality.buttonToolTip = QCoreApplication::translate(persona.context, "Switch to %1 (%2)")
-                                        .arg(personality.displayName, personality.keySequence);
-    personality.presetExtension = IZNPlugin::productPresetExtension(*persona.presetProduct);
-    personality.order = persona.order;
-    personality.personaKind = persona.kind;
-    return personality;
+    static std::function<QWidget *()> provider;
+    return provider;
+}
+
+int logFailure(int code, int line)
+{
+    if (code != 0 && code != kErrCancelled)
+        ZNLogEvent(code, kLogSource, line);
+    return code;
+}
+
+QString feature(CFStringRef name)
+{
+    return ZNCFStringToQString(name);
 }
 
 } // namespace
@@ -79,9 +94,41 @@ PCPlugin::PCPlugin(const IZNHostConfig *hostConfig, QObject *parent)
     , mHostConfig(hostConfig)
 {
     setObjectName(QStringLiteral("PCPlugin"));
+    installDebugOptions();
+
+    mPCController = new PCController(&mUndoStack);
+    mPCController->setPlugin(this);
+    mPCController->setHostConfig(hostConfig);
+    mPCController->createPersonas(personaIDs(hostConfig));
+
+    mUpdatePresetsTimer.setObjectName(QStringLiteral("mUpdatePresetsTimer"));
+    mOpenDocTimer.setObjectName(QStringLiteral("mOpenDocTimer"));
+    connect(&mUpdatePresetsTimer, &QTimer::timeout, this, &PCPlugin::onLastUpdateTimeout);
+    connect(&mOpenDocTimer, &QTimer::timeout, this, &PCPlugin::onOpenDocTimeout);
+
+    mDocMgr = new PCDocMgr(this);
+    ZNLogWithParams(3, "PCPlugin", 0, "edit module made with its controller (%d personas)",
+                    int(mPCController->personaIDs().size()));
 }
 
-PCPlugin::~PCPlugin() = default;
+PCPlugin::~PCPlugin()
+{
+    removeEventFilter();
+    if (mInterimCtrlr) {
+        mInterimCtrlr->Release();
+        mInterimCtrlr = nullptr;
+    }
+    setDocCtrlr(nullptr);
+    if (mPCController) {
+        mPCController->Release();
+        mPCController = nullptr;
+    }
+}
+
+void PCPlugin::setBrowseModuleButtonProvider(std::function<QWidget *()> provider)
+{
+    browseButtonProvider() = std::move(provider);
+}
 
 QStringList PCPlugin::personaIDs(const IZNHostConfig *config)
 {
@@ -108,6 +155,50 @@ QStringList PCPlugin::personaIDs(const IZNHostConfig *config)
     return ids;
 }
 
+// ---------------------------------------------------------------------------
+// What the host is asked for
+
+QWidget *PCPlugin::viewWidget() const
+{
+    if (mViewWidget)
+        return mViewWidget;
+    ZNCoreViewController *view = coreViewController();
+    return view ? view->view() : nullptr;
+}
+
+ZNCoreViewController *PCPlugin::coreViewController() const
+{
+    TYLHost *h = host();
+    return h ? h->activeViewController() : nullptr;
+}
+
+ZNCoreViewController *PCPlugin::navigatorViewController() const
+{
+    TYLHost *h = host();
+    return h ? h->navigatorViewController() : nullptr;
+}
+
+ZNCoreStackDocCtrlr *PCPlugin::docCtrlr() const
+{
+    return mDocCtrlr;
+}
+
+PCStackCtrlr *PCPlugin::deferredJobStackCtrlr()
+{
+    auto *doc = dynamic_cast<PCStackDocCtrlr *>(mDocCtrlr);
+    return doc ? doc->targetStackCtrlr() : nullptr;
+}
+
+void PCPlugin::jobCompleted(PCDeferredJob *) {}
+
+void PCPlugin::notOfferedYet(const char *operation) const
+{
+    ZNLogWithParams(2, "PCPlugin", 0, "%s is not offered yet", operation);
+}
+
+// ---------------------------------------------------------------------------
+// Description, start-up, shut-down
+
 int PCPlugin::describe(TYLPluginInfo &info)
 {
     describeEditingModule(info);
@@ -121,81 +212,814 @@ int PCPlugin::describe(TYLPluginInfo &info)
         info.canReplaceDocument = c.productIsPhotoSuite() || c.productIsEffects() || c.productIsHDR()
                                   || c.productIsPortrait() || c.productIsHushline() || c.productIsSkyReplacement();
     }
-
-    // One personality per persona, in persona-id order as the controller
-    // keeps them.
-    QStringList ids = personaIDs(mHostConfig);
-    std::sort(ids.begin(), ids.end(), [](const QString &a, const QString &b) { return a.toUtf8() < b.toUtf8(); });
-    for (const QString &id : std::as_const(ids)) {
-        for (const PersonaDescription &persona : kPersonas) {
-            if (id == QLatin1String(*persona.id))
-                info.addPersonality(describePersona(persona));
-        }
-    }
+    // One personality per persona, in persona-id order.
+    mPCController->fillPluginInfo(&info);
     return 0;
+}
+
+int PCPlugin::startup(TYLHost *h, TYLSettings *settings)
+{
+    return logFailure(IZNPlugin::startup(h, settings), __LINE__);
 }
 
 int PCPlugin::shutdown()
 {
+    removeEventFilter();
+    if (mPCController)
+        mPCController->shutdown();
     return 0;
 }
 
+void PCPlugin::removeEventFilter()
+{
+    if (mFilterInstalled && qApp)
+        qApp->removeEventFilter(this);
+    mFilterInstalled = false;
+}
+
+void PCPlugin::stopTimers()
+{
+    mUpdatePresetsTimer.stop();
+    mOpenDocTimer.stop();
+    mFullRefreshPending = false;
+    mPresetRefreshPending = false;
+}
+
+// ---------------------------------------------------------------------------
+// Activation
+
 int PCPlugin::activate(TYLRunInfo &runInfo)
 {
-    const int result = IZNPlugin::activate(runInfo);
-    if (result == 0 && !runInfo.photos.isEmpty())
-        return showPhoto(runInfo.photos.first().location());
+    TYLHost *h = host();
+    // 1-2.
+    mDocMgr->initialize(h);
+    connect(mDocMgr, &PCDocMgr::docReady, this, &PCPlugin::onDocReady, Qt::UniqueConnection);
+
+    // 3.
+    int result = IZNPlugin::activate(runInfo);
+    if (result != 0)
+        return logFailure(result, __LINE__);
+    if (h)
+        h->showGreeting(1, TYLStartupGreetingContext(), false);
+
+    // 4-5.
+    mDeactivated = false;
+    mDisplayUI = true;
+    mRunSettings = runInfo.settings;
+    mSuiteRun = runInfo.photoSuite;
+    mRunMode = runInfo.runMode;
+    mViewWidget = viewWidget();
+    mPCController->setEditSingleImage(runInfo.editSingleImage);
+    mPCController->setSaveIntermediateFiles(runInfo.saveIntermediateFiles);
+
+    // 6. A single photo to edit is the filmstrip's current one.
+    TYLFilmstrip *filmstrip = h ? h->filmstrip() : nullptr;
+    if (runInfo.editSingleImage && filmstrip && !runInfo.photos.isEmpty() && runInfo.photos.first().location()) {
+        const ZNExploreKey key = runInfo.photos.first().location()->exploreKey();
+        if (key.isValid() && !(key == filmstrip->mostSelectedKey()))
+            filmstrip->selectItem(key);
+    }
+
+    // 8.
+    if (h) {
+        h->connectLeftTabSelected(this, SLOT(leftTabSelected(QString)));
+        h->setDisplayMode(kDisplayMode, true);
+    }
+    mPCController->setMultiplePhotos(runInfo.photoCount() > 1);
+    if (ZNCoreViewController *view = coreViewController())
+        view->activate();
+    if (ZNCoreViewController *nav = navigatorViewController())
+        nav->activate();
+
+    // 9.
+    if (runInfo.nativeDocPhoto || runInfo.photos.isEmpty())
+        result = openDocument(runInfo);
+    else
+        result = openPhotos(runInfo);
+
+    if (result != 0) {
+        // 10.
+        logFailure(result, __LINE__);
+        const QByteArray path = mDocPath.toUtf8();
+        const char *preset = runInfo.preset() ? ", preset" : "";
+        const char *conduit = runInfo.runMode == 2 ? ", conduit" : "";
+        ZNLogWithParams(0, "PCPlugin", result, "activate failed '%s' (%s%s%s)", path.constData(),
+                        runInfo.personalityID.c_str(), preset, conduit);
+    } else if (!runInfo.quiet && qApp) {
+        // 11.
+        qApp->installEventFilter(this);
+        mFilterInstalled = true;
+    }
+
+    // 12-13.
+    if (mDocCtrlr) {
+        if (ZNCoreViewController *view = coreViewController())
+            view->activate();
+        if (ZNCoreViewController *nav = navigatorViewController())
+            nav->activate();
+    }
+    if (filmstrip)
+        filmstrip->setContext(QStringLiteral("nde"));
     return result;
 }
 
-int PCPlugin::openDoc2(ZNPhotoLocation *location, TYLRunInfo &)
+int PCPlugin::openDocument(TYLRunInfo &runInfo)
 {
-    return showPhoto(location);
+    if (!runInfo.nativeDocPhoto)
+        return logFailure(kErrMissing, __LINE__);
+
+    mDocName.clear();
+    mDocPath.clear();
+    mDocKey = ZNExploreKey();
+    ZNDocRef doc = runInfo.nativeDocPhoto;
+    if (CFURLRef url = ZNDocGetPath(doc)) {
+        CFStringRef path = CFURLCopyFileSystemPath(url, kCFURLPOSIXPathStyle);
+        mDocPath = ZNCFStringToQString(path);
+        if (path)
+            CFRelease(path);
+    }
+    mDocName = ZNCFStringToQString(ZNDocGetName(doc));
+    if (mDocName.isEmpty())
+        mDocName = QFileInfo(mDocPath).fileName();
+    if (mDocName.isEmpty())
+        mDocName = tr("Untitled");
+    if (mDocPath.isEmpty())
+        mDocPath = mDocName;
+    ZNPhotoLocation *location = nullptr;
+    if (ZNPhotoLocationFactory::initialize(ZNQtPath(mDocPath), location) == 0 && location) {
+        mDocKey = location->exploreKey();
+        location->release();
+    }
+
+    // The host's document becomes a stack document of its pixels; the
+    // document loader with its checks and questions joins later.
+    ZNCoreStackDocCtrlr *made = nullptr;
+    int result = ZNCoreStackDocBuilder::makeDocCtrlr(doc, nullptr, ZNCoreStackBuilderParams(), nullptr, &made);
+    if (result != 0)
+        return logFailure(result, __LINE__);
+    auto *pcDoc = dynamic_cast<PCStackDocCtrlr *>(made);
+    if (!pcDoc || pcDoc->numLayers() < 1) {
+        made->Release();
+        return logFailure(kErrMissing, __LINE__);
+    }
+    pcDoc->layerAtIndex(0)->setName(mDocName);
+    pcDoc->setDocPath(mDocPath);
+    result = showDocument(pcDoc, mDocKey, mDocName, runInfo, false);
+    made->Release();
+    if (result != 0)
+        return result;
+    if (!runInfo.quiet)
+        emit mPCController->emitter()->selectPanAndZoomTool();
+    return 0;
+}
+
+int PCPlugin::openPhotos(TYLRunInfo &runInfo)
+{
+    // Photos to open come before photos to add as layers.
+    QList<TYLRunInfoPhoto> photos = runInfo.photos;
+    std::stable_sort(photos.begin(), photos.end(), [](const TYLRunInfoPhoto &a, const TYLRunInfoPhoto &b) {
+        return !a.secondFlag() && b.secondFlag();
+    });
+    mDocMgr->cancelLoads();
+    mPendingLoads = 0;
+    bool opened = false;
+    for (const TYLRunInfoPhoto &photo : std::as_const(photos)) {
+        if (photo.secondFlag()) {
+            notOfferedYet("adding a photo as a layer");
+            continue;
+        }
+        if (opened)
+            continue;
+        opened = true;
+        if (int result = loadDoc(photo.location(), runInfo, true); result != 0)
+            return logFailure(result, __LINE__);
+    }
+    return 0;
+}
+
+int PCPlugin::loadDoc(ZNPhotoLocation *location, TYLRunInfo &runInfo, bool showNow)
+{
+    mLoadState = 0;
+    if (!location || location->path().isEmpty())
+        return kErrMissing;
+    const ZNExploreKey key = location->exploreKey();
+    const QString path = location->path().toString();
+    if (mDocCtrlr && key.isValid() && key == mCurrentKey && path == mDocPath)
+        return 0;
+    ZNCoreViewController *view = coreViewController();
+    if (!view)
+        return kErrNoData;
+    if (TYLHost *h = host())
+        h->trackFeature(feature(kZNAnalyticsEditStartLoadDoc));
+
+    // The photo is loaded here, on the GUI thread: background loading with
+    // an immediate preview comes with the document manager's load jobs.
+    ZNCoreStackDocCtrlr *made = nullptr;
+    int result = ZNCoreStackDocBuilder::makeDocCtrlrFromPath(path, ZNCoreStackBuilderParams(), nullptr, &made);
+    auto *doc = dynamic_cast<PCStackDocCtrlr *>(made);
+    if (result != 0 || !doc) {
+        if (made)
+            made->Release();
+        if (result == kErrNothingOpen)
+            return result;
+        // What the stack cannot edit (a CMYK photo) is still shown, read
+        // only; a damaged file gives the reader's code and the photo on show
+        // stays.
+        const int shown = view->showImageFile(path);
+        if (shown != 0)
+            return shown;
+        if (mDocCtrlr) {
+            logFailure(closeDocCtrlr(), __LINE__);
+            setDocCtrlr(nullptr);
+        }
+        mDocPath = path;
+        mDocName = QFileInfo(path).fileName();
+        mDocKey = key;
+        mCurrentKey = key;
+        return 0;
+    }
+    doc->setDocPath(path);
+    const bool documentSwitch = !showNow && mDocCtrlr != nullptr;
+    result = showDocument(doc, key, QFileInfo(path).fileName(), runInfo, documentSwitch);
+    made->Release();
+    return result;
+}
+
+int PCPlugin::showDocument(PCStackDocCtrlr *doc, const ZNExploreKey &key, const QString &name, TYLRunInfo &runInfo,
+                           bool documentSwitch)
+{
+    // The document on show is put down first; a failure there keeps it.
+    if (mDocCtrlr) {
+        if (int result = closeDocCtrlr(); result != 0)
+            return logFailure(result, __LINE__);
+        setDocCtrlr(nullptr);
+    }
+    setDocCtrlr(doc);
+    mDocPath = doc->docPath();
+    mDocName = name;
+    mDocKey = key;
+    mCurrentKey = key;
+
+    int result = mPCController->activate(host(), &runInfo, mDisplayUI, doc, documentSwitch);
+    if (result != 0)
+        return logFailure(result, __LINE__);
+
+    // The document's stack controller is what both views render.
+    for (ZNCoreViewController *view : {coreViewController(), navigatorViewController()}) {
+        if (!view)
+            continue;
+        view->setDataProvider(doc, false);
+        view->zoomToFit();
+        view->activate();
+        view->setNeedsImage();
+    }
+    return onDocLoaded();
+}
+
+int PCPlugin::onDocLoaded()
+{
+    PCDeferredJobMgr::sharedInstance()->addListener(mDocCtrlr, this);
+    PCDeferredJobMgr::sharedInstance()->addListener(this, this);
+    return 0;
+}
+
+int PCPlugin::closeDocCtrlr()
+{
+    if (!mDocCtrlr)
+        return 0;
+    if (TYLHost *h = host())
+        h->trackFeature(feature(kZNAnalyticsEditDocClosed));
+    mUndoStack.clear();
+    const int result = mPCController->deactivate(true);
+    mCurrentKey = ZNExploreKey();
+    return logFailure(result, __LINE__);
+}
+
+void PCPlugin::setDocCtrlr(ZNCoreStackDocCtrlr *doc)
+{
+    if (doc == mDocCtrlr)
+        return;
+    PCDeferredJobMgr::sharedInstance()->removeListener(mDocCtrlr, this);
+    PCDeferredJobMgr::sharedInstance()->removeListener(this, this);
+    ZNReplaceReference(mDocCtrlr, doc);
+}
+
+int PCPlugin::openDoc2(ZNPhotoLocation *location, TYLRunInfo &runInfo)
+{
+    if (mPCController->isEditSingleImage())
+        return 0;
+    mPCController->setDocumentLoading(true);
+    const int result = loadDoc(location, runInfo, false);
+    mPCController->setDocumentLoading(false);
+    return result;
 }
 
 int PCPlugin::closeDoc2(TYLRunInfo &, int)
 {
-    // 1059: nothing was open.
-    if (mShownPhoto.isEmpty())
-        return 1059;
-    mShownPhoto.clear();
-    mShownKey = ZNExploreKey();
-    return 0;
+    if (!mDocCtrlr && mDocPath.isEmpty())
+        return kErrNothingOpen;
+    const int result = closeDocCtrlr();
+    setDocCtrlr(nullptr);
+    mDocPath.clear();
+    mDocName.clear();
+    mDocKey = ZNExploreKey();
+    return result == kErrCancelled ? 0 : result;
 }
 
 std::optional<TYLDocumentInfo> PCPlugin::currentDocumentInfo()
 {
-    if (mShownPhoto.isEmpty())
+    ZNCoreStackDocCtrlr *doc = mInterimCtrlr ? mInterimCtrlr : mDocCtrlr;
+    if (!doc && mDocPath.isEmpty())
         return std::nullopt;
-    return TYLDocumentInfo{mShownKey, mShownPhoto, QFileInfo(mShownPhoto).fileName()};
+    QString name = mDocName;
+    if (name.isEmpty())
+        name = QFileInfo(mDocPath).fileName();
+    return TYLDocumentInfo{mDocKey, mDocPath, name};
 }
 
-int PCPlugin::showPhoto(const ZNPhotoLocation *location)
+QString PCPlugin::currentPhotoGuid() const
 {
-    if (!location || location->path().isEmpty())
-        return 1026;
+    if (!mDocKey.isValid())
+        return QString();
+    return QString::fromUtf8(mDocKey.value());
+}
+
+// ---------------------------------------------------------------------------
+// Leaving
+
+bool PCPlugin::canUseGPU() const
+{
+    return ZNCorePixelCreator::sharedInstance()->canUseGPU();
+}
+
+int PCPlugin::quickExportDocOnShow(ELPluginSwitchInfo *request)
+{
+    if (!mPCController)
+        return 0;
+    const int result = quickExportWithRequest(tr("Quick Export"), request);
+    return logFailure(result, __LINE__);
+}
+
+int PCPlugin::quickExportWithRequest(const QString &title, ELPluginSwitchInfo *request)
+{
     TYLHost *h = host();
-    ZNCoreViewController *view = h ? h->activeViewController() : nullptr;
-    if (!view)
-        return 1003;
-    const QString path = location->path().toString();
-    const int result = view->showImageFile(path);
-    if (result == 0) {
-        mShownPhoto = path;
-        mShownKey = location->exploreKey();
+    if (h)
+        h->trackFeature(feature(kZNAnalyticsQuickExport));
+    auto *doc = dynamic_cast<PCStackDocCtrlr *>(mDocCtrlr);
+    if (!doc)
+        return 0;
+    ELQuickExport exporter(title);
+    // The pending AI noise reduction goes into the exported pixels.
+    ZNCoreStackConfig config;
+    int result = doc->applyDenoiseAI(&config);
+    if (result == 0)
+        result = exporter.save(h, doc, request);
+    return logFailure(result, __LINE__);
+}
+
+int PCPlugin::quickExport(const QString &title)
+{
+    return quickExportWithRequest(title, nullptr);
+}
+
+int PCPlugin::exportPhotosOnLeave()
+{
+    TYLFilmstrip *filmstrip = host() ? host()->filmstrip() : nullptr;
+    QList<ZNExploreKey> keys;
+    ZNExploreKey current;
+    if (filmstrip) {
+        std::vector<ZNExploreKey> selected;
+        filmstrip->selectionKeys(current, selected);
+        if (current.isValid())
+            keys.append(current);
+        for (const ZNExploreKey &key : selected) {
+            if (key.isValid() && !keys.contains(key))
+                keys.append(key);
+        }
     }
+    if (keys.isEmpty())
+        return 0;
+    if (keys.size() == 1)
+        return quickExportDocOnShow(nullptr);
+    return exportDialog(current, keys);
+}
+
+int PCPlugin::exportDialog(const ZNExploreKey &current, const QList<ZNExploreKey> &keys)
+{
+    QList<ZNPhotoLocation *> locations;
+    int result = ZNPhotoLocationFactory::initialize(keys, locations);
+    if (result == 0)
+        result = ELExportMgr::sharedInstance()->exportWithDialog(current, locations,
+                                                                 host() ? host()->mainWindow() : nullptr, 1);
+    for (ZNPhotoLocation *location : std::as_const(locations))
+        location->release();
     return result;
+}
+
+int PCPlugin::saveForLeaving(bool allowAsync)
+{
+    return mPCController->saveForClose(allowAsync);
+}
+
+bool PCPlugin::confirmLeaveAfterFailedSave(int code)
+{
+    QWidget *parent = host() ? host()->mainWindow() : nullptr;
+    const int answer = VemoMessageBox::warning(
+        parent, tr("Save Failed"),
+        tr("The edits of this photo could not be saved (error %1). Leave without saving them?").arg(code),
+        VemoMessageBox::Yes | VemoMessageBox::No, VemoMessageBox::No);
+    return answer == VemoMessageBox::Yes;
+}
+
+bool PCPlugin::shouldDeactivate(TYLRunInfo &, ELPluginDeactivateInfo &info, ELPluginSwitchInfo &request)
+{
+    // 1.
+    if (mPCController->eventsBlocked())
+        return false;
+    mPCController->waitBackgroundJobs();
+
+    const bool quitting = info.exitMode() == kExitApplicationQuits;
+    const bool skipExport = request.mSkipExport;
+    const bool hushline = mHostConfig && mHostConfig->productIsHushline();
+    const bool singleImage = mPCController->isEditSingleImage();
+    // 2-3.
+    if (!quitting && !skipExport) {
+        if (singleImage) {
+            if (quickExportDocOnShow(&request) != 0)
+                return false;
+        } else if (hushline) {
+            if (exportPhotosOnLeave() != 0)
+                return false;
+        }
+    }
+    // 4.
+    if (mPCController->currentPersona() && mDocCtrlr && mPCController->toolController())
+        mPCController->toolController()->setToolMode(PCToolController::kToolModeRest, false);
+    // 5.
+    info.setDocCtrlr(mDocCtrlr);
+    if (!mDocCtrlr || mRunMode != 1)
+        return true;
+    // 6.
+    if (auto *doc = dynamic_cast<PCStackDocCtrlr *>(mDocCtrlr)) {
+        ZNCoreStackConfig config;
+        doc->flushRetouchCache(&config);
+    }
+    // 7.
+    if (quitting)
+        return true;
+    // 8.
+    if (singleImage && !mPCController->saveIntermediateFiles()) {
+        if (hushline && mDocCtrlr->numLayers() > 1)
+            return true;
+        return true;
+    }
+    // 9. A save that fails must not lose the edits unseen: leaving for no
+    // other module keeps the module; otherwise the user decides.
+    const bool suite = mHostConfig && mHostConfig->productIsPhotoSuite();
+    const int result = saveForLeaving(suite && info.exitMode() != kExitLeaveToNone);
+    if (result == 0 || result == kErrCancelled)
+        return result == 0;
+    logFailure(result, __LINE__);
+    if (info.exitMode() == kExitLeaveToNone)
+        return false;
+    return confirmLeaveAfterFailedSave(result);
 }
 
 int PCPlugin::deactivate(TYLRunInfo &runInfo, ELPluginDeactivateInfo &info)
 {
-    mLastAction = info.action();
-    mLastExitMode = info.exitMode();
-    const int result = IZNPlugin::deactivate(runInfo, info);
-    // Leaving the module ends the run: the photo on show is put down.
-    if (result == 0) {
-        mShownPhoto.clear();
-        mShownKey = ZNExploreKey();
+    TYLHost *h = host();
+    // 1.
+    const int base = IZNPlugin::deactivate(runInfo, info);
+    mDeactivated = true;
+
+    // 2.
+    disconnect(mDocMgr, &PCDocMgr::docReady, this, &PCPlugin::onDocReady);
+    if (h) {
+        h->disconnectLeftTabSelected(this, SLOT(leftTabSelected(QString)));
+        h->setSoftProofEnabled(false);
     }
-    return result;
+    stopTimers();
+
+    // 3.
+    info.setDocCtrlr(mDocCtrlr);
+
+    // 4.
+    mDocKey = ZNExploreKey();
+    mCurrentKey = ZNExploreKey();
+    mUndoStack.clear();
+    const int result = logFailure(mPCController->deactivate(false), __LINE__);
+
+    // 5.
+    TYLFilmstrip *filmstrip = h ? h->filmstrip() : nullptr;
+    const bool hushline = mHostConfig && mHostConfig->productIsHushline();
+
+    // 6.
+    const std::string &next = runInfo.nextPluginID;
+    if (next.empty() || next == ZNNDService::kZNTYLPluginIDBrowseLight) {
+        for (ZNCoreViewController *view : {coreViewController(), navigatorViewController()}) {
+            if (view)
+                view->clearDataProvider();
+        }
+    }
+    Q_UNUSED(hushline);
+
+    // 8.
+    setDocCtrlr(nullptr);
+    mDocPath.clear();
+    mDocName.clear();
+    mDocMgr->shutdown();
+
+    // 9.
+    if (h && !h->previewMode())
+        h->setPreviewMode(true);
+    mPCController->setDocumentLoading(false);
+    if (filmstrip) {
+        filmstrip->setContext(QString());
+        filmstrip->setVisibilityCallback(nullptr);
+    }
+    if (h) {
+        h->setSecondaryWindowCallback(nullptr);
+        h->setResetButtonMode(true);
+    }
+
+    // 10.
+    if (mInterimCtrlr) {
+        mInterimCtrlr->Release();
+        mInterimCtrlr = nullptr;
+    }
+
+    // 11.
+    if (next != ZNNDService::kZNTYLPluginIDBrowse) {
+        for (ZNCoreViewController *view : {coreViewController(), navigatorViewController()}) {
+            if (view)
+                view->deactivate();
+        }
+    }
+    removeEventFilter();
+    return base != 0 ? base : result;
+}
+
+// ---------------------------------------------------------------------------
+// Input while the module is active
+
+void PCPlugin::stepFilmstrip(bool next)
+{
+    TYLFilmstrip *filmstrip = host() ? host()->filmstrip() : nullptr;
+    if (!filmstrip)
+        return;
+    if (next)
+        filmstrip->selectNextItem();
+    else
+        filmstrip->selectPreviousItem();
+}
+
+bool PCPlugin::eventFilter(QObject *watched, QEvent *event)
+{
+    TYLHost *h = host();
+    QWidget *mainWidget = h ? h->mainWindow() : nullptr;
+    // 1.
+    if (!mainWidget)
+        return IZNPlugin::eventFilter(watched, event);
+    PCToolController *tools = mPCController->toolController();
+    const QEvent::Type type = event->type();
+
+    // 2.
+    if (type == QEvent::KeyRelease && mPresetModifier)
+        mPresetModifier = false;
+
+    // 3.
+    if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && mainWidget->isActiveWindow()
+        && !(tools && tools->toolTakesKeys())) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (plain && key->key() == ZNKeySequence::kPreviewShowToggle) {
+            if (!key->isAutoRepeat()) {
+                // Held down, the photo shows without its edits.
+                const bool showEdited = type == QEvent::KeyRelease;
+                if (h->previewMode() != showEdited)
+                    h->setPreviewMode(showEdited);
+            }
+        } else if ((key->key() == Qt::Key_Left || key->key() == Qt::Key_Right)
+                   && !ZNWidgetsWidgetConsumesNavigationKeys(QApplication::focusWidget())) {
+            if (type == QEvent::KeyPress)
+                stepFilmstrip(key->key() == Qt::Key_Right);
+            return true;
+        }
+    }
+
+    // 4.
+    if (mPendingLoads != 0 || mLoadState != 0) {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        switch (type) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+            if (widget && h->isInMainArea(widget)) {
+                QWidget *browseButton = browseButtonProvider() ? browseButtonProvider()() : nullptr;
+                if (mLoadState != 0 && browseButton && (widget == browseButton || browseButton->isAncestorOf(widget)))
+                    break;
+                ++mBeeps;
+                QApplication::beep();
+                return true;
+            }
+            break;
+        case QEvent::KeyPress:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut: {
+            bool allowed = false;
+            if (type != QEvent::Shortcut) {
+                auto *key = static_cast<QKeyEvent *>(event);
+                allowed = PCController::isRatingOrFlagKey(key->key(), key->modifiers());
+            }
+            if (!allowed) {
+                ++mBeeps;
+                QApplication::beep();
+                return true;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    // 5.
+    return IZNPlugin::eventFilter(watched, event);
+}
+
+void PCPlugin::onGesture(QGestureEvent *inEvent)
+{
+    if (!inEvent)
+        return;
+    auto *swipe = static_cast<QSwipeGesture *>(inEvent->gesture(Qt::SwipeGesture));
+    if (!swipe || swipe->state() != Qt::GestureStarted)
+        return;
+    PCToolController *tools = mPCController->toolController();
+    if (tools && tools->toolTakesGestures())
+        return;
+    if (swipe->horizontalDirection() == QSwipeGesture::Left)
+        onSwipe(QPoint(1, 0));
+    else if (swipe->horizontalDirection() == QSwipeGesture::Right)
+        onSwipe(QPoint(-1, 0));
+}
+
+void PCPlugin::onSwipe(QPoint inPt)
+{
+    // Zoomed in, a swipe pans the photo instead.
+    ZNCoreViewController *view = coreViewController();
+    if (!view || view->viewMag() != 0.0 || inPt.x() == 0)
+        return;
+    stepFilmstrip(inPt.x() < 0);
+}
+
+// ---------------------------------------------------------------------------
+// Composite for the host
+
+double PCPlugin::compositeScale(bool preview, bool gpu, int width, int height)
+{
+    if (!preview || !gpu || width <= 0 || height <= 0)
+        return 1.0;
+    return std::min({800.0 / width, 800.0 / height, 1.0});
+}
+
+int PCPlugin::createCompositeImage(bool preview, ZNImage **outImage, ZNColorProfile **outProfile, QSize *outSize,
+                                   __ZNProgress *progress)
+{
+    auto *doc = dynamic_cast<PCStackDocCtrlr *>(mDocCtrlr);
+    if (!doc || !outImage)
+        return logFailure(kErrMissing, __LINE__);
+    ZNCoreStackCreateImageParams params(QStringLiteral("createCompositeImage"));
+    const ZNRect canvas = doc->canvasRect100();
+    params.setScaleFactor(compositeScale(preview, canUseGPU(), canvas.width, canvas.height));
+    mLastCompositeScale = params.scaleFactor();
+
+    // The render works on a copy, so that the document may change meanwhile.
+    PCStackDocCtrlr *copy = nullptr;
+    int result = doc->createCopyPC(&copy);
+    if (result != 0)
+        return logFailure(result, __LINE__);
+    ZNCoreImage *image = nullptr;
+    result = copy->createImage(params, &image);
+    if (result == 0)
+        result = ZNCorePixelCreator::sharedInstance()->createRenderedImageSync(image, 0, 0, nullptr, progress,
+                                                                              outImage, canUseGPU());
+    if (image)
+        image->Release();
+    if (result == 0 && outSize) {
+        const ZNRect rect = copy->filteredImageRectAt100();
+        *outSize = QSize(rect.width, rect.height);
+    }
+    copy->Release();
+    if (result != 0)
+        return logFailure(result, __LINE__);
+    ZNColorProfileRef profile = ZNColorProfileCreateStandard(0x70703232);
+    if (!profile)
+        return logFailure(kErrNoProfile, __LINE__);
+    if (outProfile)
+        *outProfile = profile;
+    else
+        ZNColorProfileRelease(profile);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Forwards and small operations
+
+int PCPlugin::canSwitchPersonality(const std::string &, bool &allowed)
+{
+    allowed = true;
+    return 0;
+}
+
+int PCPlugin::switchPersonality(TYLRunInfo &runInfo)
+{
+    IZNPlugin::switchPersonality(runInfo);
+    if (mDocCtrlr)
+        mPCController->switchPersonality(runInfo.personalityID, false);
+    return 0;
+}
+
+int PCPlugin::filesToOpenOnSwitch(QList<ZNExploreKey> &keys)
+{
+    keys.clear();
+    TYLFilmstrip *filmstrip = host() ? host()->filmstrip() : nullptr;
+    if (!filmstrip)
+        return 0;
+    for (const ZNExploreKey &key : filmstrip->sortedSelectionKeys())
+        keys.append(key);
+    const ZNExploreKey current = filmstrip->mostSelectedKey();
+    if (current.isValid())
+        keys.append(current);
+    return 0;
+}
+
+int PCPlugin::save()
+{
+    mPCController->waitBackgroundJobs();
+    stopTimers();
+    if (!mDocCtrlr || mPCController->isEditSingleImage())
+        return 0;
+    return logFailure(mPCController->saveForClose(true), __LINE__);
+}
+
+void PCPlugin::importPresets(const QStringList &paths)
+{
+    if (!paths.isEmpty())
+        notOfferedYet("importing presets");
+}
+
+void PCPlugin::resetAll()
+{
+    notOfferedYet("resetting all settings");
+}
+
+void PCPlugin::syncAllPhotoSettings()
+{
+    notOfferedYet("syncing settings to all photos");
+}
+
+bool PCPlugin::menuItemEnabledState(int)
+{
+    return false;
+}
+
+int PCPlugin::rotate(const std::vector<ZNExploreKey> &keys, bool)
+{
+    for (const ZNExploreKey &key : keys) {
+        if (mDocMgr->isLoading(key))
+            return 0;
+    }
+    notOfferedYet("rotating photos");
+    return 0;
+}
+
+void PCPlugin::assetsChangedSlot()
+{
+    mPCController->emitter()->emitPresetFolderChanged(QString(), QString());
+}
+
+void PCPlugin::setToolModeSlot(int inToolMode)
+{
+    if (PCToolController *tools = mPCController->toolController())
+        tools->setToolMode(inToolMode, true);
+}
+
+void PCPlugin::leftTabSelected(const QString &) {}
+
+void PCPlugin::onLastUpdateTimeout()
+{
+    mUpdatePresetsTimer.stop();
+    mPresetRefreshPending = false;
+}
+
+void PCPlugin::onOpenDocTimeout()
+{
+    mOpenDocTimer.stop();
+}
+
+void PCPlugin::onDocReady(PCDocMsg inMsg)
+{
+    mLoadState = inMsg.result;
+    if (mPendingLoads > 0)
+        --mPendingLoads;
+    mPCController->setDocumentLoading(false);
 }

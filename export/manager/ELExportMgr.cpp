@@ -1,5 +1,6 @@
 #include "export/manager/ELExportMgr.h"
 
+#include "platform/core/ZNLog.h"
 #include "platform/qtcore/ZNConfig.h"
 #include "platform/qtcore/services/ZNBackgroundTaskMgr.h"
 #include "platform/qtcore/services/ZNNDService.h"
@@ -84,4 +85,10 @@ void ELExportMgr::readLogLevel(ZNConfig *config)
 {
     if (config)
         gLogLevel = config->valueInt(kConfigGroup, kLogLevelKey, 0);
+}
+
+int ELExportMgr::exportWithDialog(const ZNExploreKey &, const QList<ZNPhotoLocation *> &photos, QWidget *, int)
+{
+    ZNLogWithParams(2, "ELExportMgr", 0, "export dialog not available: %d photos not exported", int(photos.size()));
+    return 0;
 }

@@ -9,8 +9,13 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QMutex>
 
+#include <QtCore/QList>
+
+class QWidget;
 class ZNBackgroundTaskMgr;
 class ZNConfig;
+class ZNExploreKey;
+class ZNPhotoLocation;
 
 class ELExportMgr
 {
@@ -43,6 +48,13 @@ public:
     static void setLogLevel(int level);
     // Reads the log level from the options.
     static void readLogLevel(ZNConfig *config);
+
+    // The export dialog for the photos, the current one first, over the
+    // parent. 0, 1007 when the user cancels, or the failure. Until the
+    // dialog exists it logs that nothing was exported and returns 0, so
+    // that a module that exports on leaving can still be left.
+    int exportWithDialog(const ZNExploreKey &currentKey, const QList<ZNPhotoLocation *> &photos, QWidget *parent,
+                         int flags);
 
 private:
     ELExportMgr() = default;

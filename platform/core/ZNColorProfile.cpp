@@ -32,6 +32,10 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <type_traits>
 #include <vector>
 
@@ -576,6 +580,107 @@ struct MatrixShaper16 {
         const float lo = encode[c][at];
         const float hi = encode[c][at + 1];
         return uint16_t(lo + (hi - lo) * f + 0.5f);
+    }
+
+    // Float samples (clamped to 0..1) to 8 or 16-bit codes: each rounded to
+    // a 16-bit code first, converted as convertRow converts it, then
+    // narrowed to 8 bits (rounded) when the target has 8. Transparency is
+    // copied when both have it, opaque when only the target has it.
+    template <typename Out>
+    void convertFloatRow(const float *in, int inStride, bool inAlpha, Out *out, int outStride, bool outAlpha,
+                         int pixels) const
+    {
+        // In runs: the run's samples as 16-bit codes first (a loop the
+        // compiler turns into vector code), then the codes as convertRow
+        // converts them, narrowed on the way out.
+        constexpr int kRun = 256;
+        uint16_t codes[kRun * 4];
+        uint16_t converted[kRun * 4];
+        for (int first = 0; first < pixels; first += kRun) {
+            const int count = std::min(kRun, pixels - first);
+            const float *src = in + size_t(first) * inStride;
+            toCodes(src, inStride, inAlpha, codes, count);
+            convertRow(codes, converted, count, 4, true);
+            Out *dst = out + size_t(first) * outStride;
+            if constexpr (sizeof(Out) == 1) {
+                uint8_t bytes[kRun * 4];
+                narrowTo8(converted, bytes, count * 4);
+                for (int i = 0; i < count; ++i) {
+                    for (int c = 0; c < (outAlpha ? 4 : 3); ++c)
+                        dst[i * outStride + c] = bytes[i * 4 + c];
+                }
+            } else {
+                for (int i = 0; i < count; ++i) {
+                    for (int c = 0; c < (outAlpha ? 4 : 3); ++c)
+                        dst[i * outStride + c] = converted[i * 4 + c];
+                }
+            }
+        }
+    }
+
+    // 16-bit codes to 8 bits, rounded: (v x 255 + 32767) / 65535.
+    static void narrowTo8(const uint16_t *in, uint8_t *out, int count)
+    {
+        int i = 0;
+#if defined(__SSE2__)
+        // n / 65535 for n below 2^24 is (n + 1 + (n >> 16)) >> 16.
+        const __m128i k255 = _mm_set1_epi16(255), round = _mm_set1_epi32(32767 + 1);
+        for (; i + 8 <= count; i += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
+            const __m128i lo = _mm_mullo_epi16(v, k255), hi = _mm_mulhi_epu16(v, k255);
+            __m128i a = _mm_unpacklo_epi16(lo, hi), b = _mm_unpackhi_epi16(lo, hi);
+            a = _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(a, round), _mm_srli_epi32(_mm_add_epi32(a, _mm_set1_epi32(32767)), 16)), 16);
+            b = _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(b, round), _mm_srli_epi32(_mm_add_epi32(b, _mm_set1_epi32(32767)), 16)), 16);
+            const __m128i words = _mm_packs_epi32(a, b);
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(out + i), _mm_packus_epi16(words, words));
+        }
+#endif
+        for (; i < count; ++i)
+            out[i] = narrow<uint8_t>(in[i]);
+    }
+
+    // Float samples (RGB or RGBA, stride apart) as four 16-bit codes a
+    // pixel: clamped to 0..1 (NaN to 0), rounded; alpha opaque without one.
+    static void toCodes(const float *in, int stride, bool alpha, uint16_t *codes, int pixels)
+    {
+        int i = 0;
+#if defined(__SSE2__)
+        if (stride == 4) {
+            const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+            const __m128 scale = _mm_set1_ps(65535.0f), half = _mm_set1_ps(0.5f);
+            // Without alpha the fourth lane reads as 1.
+            const __m128 keep = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, alpha ? -1 : 0));
+            const __m128 fill = alpha ? zero : _mm_setr_ps(0, 0, 0, 1.0f);
+            const __m128i bias = _mm_set1_epi32(32768);
+            const __m128i flip = _mm_set1_epi16(short(0x8000));
+            for (; i < pixels; ++i) {
+                __m128 v = _mm_or_ps(_mm_and_ps(_mm_loadu_ps(in + size_t(i) * 4), keep), fill);
+                v = _mm_min_ps(_mm_max_ps(v, zero), one);  // NaN: max gives the zero
+                const __m128i n = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, scale), half));
+                // 0..65535 to unsigned 16 bits through the signed pack.
+                const __m128i packed = _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(n, bias), bias), flip);
+                _mm_storel_epi64(reinterpret_cast<__m128i *>(codes + size_t(i) * 4), packed);
+            }
+            return;
+        }
+#endif
+        for (; i < pixels; ++i) {
+            for (int c = 0; c < 4; ++c) {
+                float v = c < 3 || alpha ? in[size_t(i) * stride + c] : 1.0f;
+                v = v > 0.0f ? v : 0.0f;  // NaN too
+                v = v < 1.0f ? v : 1.0f;
+                codes[size_t(i) * 4 + c] = uint16_t(v * 65535.0f + 0.5f);
+            }
+        }
+    }
+
+    template <typename Out>
+    static Out narrow(uint16_t v)
+    {
+        if constexpr (sizeof(Out) == 1)
+            return Out((uint32_t(v) * 255u + 32767u) / 65535u);
+        else
+            return Out(v);
     }
 
     void convertRow(const uint16_t *in, uint16_t *out, int pixels, int stride, bool copyAlpha) const
@@ -1420,6 +1525,27 @@ void convertBands(ZNImageRef source, ZNImageRef target, const SampleLayout &from
                    + int64_t(rect.x - targetBounds.x) * targetPixelBytes;
     const int stride = to.planes();
     const size_t samples = size_t(rect.width) * size_t(stride);
+    if constexpr (std::is_same_v<Work, uint16_t>) {
+        if (transform && transform->matrixShaper && from.depth == 32 && to.colorPlanes == 3) {
+            // Rendered float pixels to integers through the matrix-shaper
+            // path, a pixel at a time: the same codes as the row passes
+            // below, without their intermediate rows.
+            const MatrixShaper16 &shaper = *transform->matrixShaper;
+            runInBands(rect.height, workers, [&](int first, int last) {
+                for (int row = first; row < last; ++row) {
+                    const auto *src = reinterpret_cast<const float *>(in + row * sourceRowBytes);
+                    uint8_t *dst = out + row * targetRowBytes;
+                    if (to.depth == 8)
+                        shaper.convertFloatRow(src, from.planes(), from.alpha != 0, dst, stride, to.alpha != 0,
+                                               rect.width);
+                    else
+                        shaper.convertFloatRow(src, from.planes(), from.alpha != 0,
+                                               reinterpret_cast<uint16_t *>(dst), stride, to.alpha != 0, rect.width);
+                }
+            });
+            return;
+        }
+    }
     runInBands(rect.height, workers, [&](int first, int last) {
         std::vector<Work> loaded(samples);
         std::vector<Work> converted(transform ? samples : 0);

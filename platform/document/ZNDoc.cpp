@@ -111,6 +111,7 @@ struct ZNDoc : CBaseCore {
     std::vector<ZNLayerRef> layers;  // bottom first, one reference each
     CFMutableArrayRef layerArray = nullptr;
     std::shared_ptr<ZNDocRawData> rawData;
+    CFDataRef originalRawBytes = nullptr;
 
     ~ZNDoc()
     {
@@ -134,6 +135,8 @@ struct ZNDoc : CBaseCore {
             ZNLayerRelease(layer);
         if (layerArray)
             CFRelease(layerArray);
+        if (originalRawBytes)
+            CFRelease(originalRawBytes);
     }
 };
 
@@ -186,6 +189,7 @@ ZNDocRef copyShell(ZNDocRef doc)
     copy->scaledProxy = doc->scaledProxy;
     copy->child = ZNDocRetain(doc->child);
     ZNDocSetPhotoSettings(copy, doc->photoSettings);
+    replaceCF(copy->originalRawBytes, doc->originalRawBytes);
     return copy;
 }
 
@@ -559,6 +563,11 @@ int ZNDocSetSmartPhoto(ZNDocRef doc, bool isSmartPhoto)
 }
 
 bool ZNDocGetScaledProxy(ZNDocRef doc) { return doc && doc->scaledProxy; }
+
+int ZNDocSetScaledProxy(ZNDocRef doc, bool isScaledProxy)
+{
+    return setIfPresent(doc, [&] { doc->scaledProxy = isScaledProxy; });
+}
 ZNDocRef ZNDocGetChildDoc(ZNDocRef doc) { return doc ? doc->child : nullptr; }
 
 int ZNDocGetRawData(ZNDocRef doc, ZNDocRawDataRef *outRawData)
@@ -585,6 +594,13 @@ int ZNDocSetRawData(ZNDocRef doc, ZNDocRawDataRef rawData, void (*release)(ZNDoc
                 release(data);
         });
     return 0;
+}
+
+CFDataRef ZNDocGetOriginalRawBytes(ZNDocRef doc) { return doc ? doc->originalRawBytes : nullptr; }
+
+int ZNDocSetOriginalRawBytes(ZNDocRef doc, CFDataRef bytes)
+{
+    return setIfPresent(doc, [&] { replaceCF(doc->originalRawBytes, bytes); });
 }
 
 // --- Photo settings ----------------------------------------------------------

@@ -155,8 +155,10 @@ int ZNDocSetZNPhoto(ZNDocRef doc, bool isZNPhoto);
 // The document carries its edit settings and an edited composite.
 bool ZNDocGetSmartPhoto(ZNDocRef doc);
 int ZNDocSetSmartPhoto(ZNDocRef doc, bool isSmartPhoto);
-// The document is a reduced copy (ZNDocCreateProxyDoc).
+// The document is a reduced copy (ZNDocCreateProxyDoc, or a native
+// document written from one).
 bool ZNDocGetScaledProxy(ZNDocRef doc);
+int ZNDocSetScaledProxy(ZNDocRef doc, bool isScaledProxy);
 // A smart-photo document's native document; null for others.
 ZNDocRef ZNDocGetChildDoc(ZNDocRef doc);
 
@@ -170,6 +172,13 @@ int ZNDocGetRawData(ZNDocRef doc, ZNDocRawDataRef *outRawData);
 // when no document holds them any more (copies share them). Null data
 // removes them.
 int ZNDocSetRawData(ZNDocRef doc, ZNDocRawDataRef rawData, void (*release)(ZNDocRawDataRef));
+
+// The bytes of the raw file the document was developed from, which a
+// native document carries along (stored exactly as given); null when the
+// document has none. Owned by the document; the setter retains (null
+// removes them), copies share them.
+CFDataRef ZNDocGetOriginalRawBytes(ZNDocRef doc);
+int ZNDocSetOriginalRawBytes(ZNDocRef doc, CFDataRef bytes);
 
 // --- Photo settings ----------------------------------------------------------
 

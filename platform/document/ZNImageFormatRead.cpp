@@ -9,6 +9,7 @@
 #include "platform/document/ZNDocDecodePrivate.h"
 #include "platform/document/ZNDocImageReader.h"
 #include "platform/document/ZNDocInProgress.h"
+#include "platform/document/ZNDocNativePrivate.h"
 #include "platform/document/ZNDocURLPath.h"
 #include "platform/document/ZNMetaData.h"
 
@@ -151,7 +152,7 @@ Image fitted(ZNImageRef image, int32_t width, int32_t height, int threads)
 bool isImageSuffix(const QString &suffix)
 {
     static const QStringList suffixes = {"jpg", "jpeg", "jpe", "jfif", "png", "tif", "tiff",
-                                         "heic", "heif", "hif", "avif", "webp"};
+                                         "heic", "heif", "hif", "avif", "webp", "znphoto"};
     return suffixes.contains(suffix.toLower()) || ZNDocIsRawExtension(suffix);
 }
 
@@ -382,6 +383,41 @@ struct MetaReleaser {
 };
 using MetaData = std::unique_ptr<ZNMetaData, MetaReleaser>;
 
+ZNDocNative::Request nativeRequest(const Request &request)
+{
+    ZNDocNative::Request native;
+    native.previewTypes = request.previewTypes;
+    native.previewWidth = request.previewWidth;
+    native.previewHeight = request.previewHeight;
+    native.metaDataOnly = request.metaDataOnly;
+    native.noMetaData = request.noMetaData;
+    native.compositeOnly = request.compositeOnly;
+    native.threads = request.threads;
+    return native;
+}
+
+// A smart photo written as TIFF or JPEG carries its settings in its XMP:
+// they become the document's photo settings again (and leave the
+// metadata, so that they never travel on into another file by mistake).
+void adoptSmartPhotoSettings(ZNDocRef doc)
+{
+    ZNMetaDataRef metaData = ZNDocGetMetaData(doc);
+    CFDataRef data = nullptr;
+    CFStringRef version = nullptr;
+    double modified = 0;
+    if (!ZNMetaDataCopySmartPhotoSettings(metaData, &data, &version, &modified))
+        return;
+    ZNDocPhotoSettingsRef settings = ZNDocPhotoSettingsCreate(data, version, modified);
+    ZNDocSetPhotoSettings(doc, settings);
+    ZNDocSetSmartPhoto(doc, true);
+    ZNDocPhotoSettingsRelease(settings);
+    if (data)
+        CFRelease(data);
+    if (version)
+        CFRelease(version);
+    ZNMetaDataRemoveSmartPhotoSettings(metaData);
+}
+
 int readDoc(CFURLRef url, ZNProgressRef progress, const Request &request, ZNDocRef *outDoc)
 {
     if (outDoc)
@@ -404,6 +440,14 @@ int readDoc(CFURLRef url, ZNProgressRef progress, const Request &request, ZNDocR
     const QByteArray head = file.read(256);
     if (head.isEmpty())
         return isImageSuffix(info.suffix()) ? kCorrupt : kNotSupported;
+    if (ZNDocNativeIsNativeData(head.constData(), size_t(head.size()))) {
+        file.close();
+        const int code = ZNDocNative::readFile(path, url, nativeRequest(request), progress, outDoc);
+        if (code != kOK && code != kCancelled)
+            ZNLogUTF8("ZNImageFormatCreateDocFromFile: \"%s\" (%d): native document\n", path.toUtf8().constData(),
+                      code);
+        return code;
+    }
     ZNDocFileKind kind = ZNDocDetectFileKind(head, info.suffix());
     if (kind == ZNDocFileKind::Unknown) {
         if (ZNDocIsRawExtension(info.suffix()) && ZNDocExiv2Recognises(path))
@@ -472,7 +516,10 @@ int readDoc(CFURLRef url, ZNProgressRef progress, const Request &request, ZNDocR
     // The HEIF decoder has already turned the picture upright.
     if (kind == ZNDocFileKind::Heif)
         ZNMetaDataSetOrientation(metaData.get(), kZNMetaDataOrientationNormal);
-    return buildDoc(pixels, request, metaData.get(), url, outDoc);
+    const int code = buildDoc(pixels, request, metaData.get(), url, outDoc);
+    if (code == kOK)
+        adoptSmartPhotoSettings(*outDoc);
+    return code;
 }
 
 ZNImageFormatType typeOfKind(ZNDocFileKind kind, const QString &suffix)
@@ -539,6 +586,10 @@ int ZNImageFormatTypeFromData(CFDataRef data, ZNImageFormatType *outType)
         return kNullArgument;
     const QByteArray head(reinterpret_cast<const char *>(CFDataGetBytePtr(data)),
                           qsizetype(std::min<CFIndex>(CFDataGetLength(data), 256)));
+    if (ZNDocNativeIsNativeData(head.constData(), size_t(head.size()))) {
+        *outType = kZNImageFormatTypeZNPhoto;
+        return kOK;
+    }
     *outType = typeOfKind(ZNDocDetectFileKind(head, QString()), QString());
     return *outType == kZNImageFormatTypeUnknown ? kNotSupported : kOK;
 }
@@ -571,6 +622,10 @@ int ZNImageFormatTypeFromFile(CFURLRef fileURL, ZNImageFormatType *outType)
     QByteArray head;
     if (const int code = readHead(info, &head))
         return code;
+    if (ZNDocNativeIsNativeData(head.constData(), size_t(head.size()))) {
+        *outType = kZNImageFormatTypeZNPhoto;
+        return kOK;
+    }
     ZNDocFileKind kind = ZNDocDetectFileKind(head, info.suffix());
     if (kind == ZNDocFileKind::Unknown && !head.isEmpty() && ZNDocIsRawExtension(info.suffix())
         && ZNDocExiv2Recognises(path))

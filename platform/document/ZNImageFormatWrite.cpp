@@ -8,12 +8,14 @@
 
 #include "platform/document/ZNImageFormatWrite.h"
 #include "platform/document/ZNDocDecodePrivate.h"
+#include "platform/document/ZNDocNativePrivate.h"
 #include "platform/document/ZNMetaDataPrivate.h"
 
 #include "platform/core/ZNColorProfile.h"
 #include "platform/core/ZNProgress.h"
 #include "platform/core/ZNStream.h"
 #include "platform/corefoundation/CFData.h"
+#include "platform/corefoundation/CFQtBridge.h"
 #include "platform/corefoundation/CFURL.h"
 
 #include <QtCore/QByteArray>
@@ -69,6 +71,8 @@ struct Pixels {
     double densityX = 72, densityY = 72;
     int jpegQuality = kDefaultJpegQuality;
     int compressType = 0;
+    // A smart photo's settings, which travel in the file's XMP.
+    ZNDocPhotoSettingsRef smartSettings = nullptr;
     ZNDocProgressStage *stage = nullptr;  // the rows written, and the caller's cancel
 
     ~Pixels() { ZNImageRelease(image); }
@@ -419,6 +423,16 @@ int writeMetadata(const QString &path, QByteArray *bytes, ZNMetaDataRef metaData
                 overlayXmp(xmp, raw);
         }
         overlayXmp(xmp, values.xmp);
+        // Only a smart photo's own settings go out; whatever the values
+        // carried from the file they were read from stays behind.
+        removeSmartPhotoSettings(xmp);
+        if (pixels.smartSettings) {
+            SmartPhotoSettings settings;
+            settings.archive = bytesOf(ZNDocPhotoSettingsGetData(pixels.smartSettings));
+            settings.version = ZNCFStringToQString(ZNDocPhotoSettingsGetVersion(pixels.smartSettings));
+            settings.modified = ZNDocPhotoSettingsGetModified(pixels.smartSettings);
+            putSmartPhotoSettings(xmp, settings);
+        }
         image->setExifData(exif);
         image->setIptcData(iptc);
         image->setXmpData(xmp);
@@ -483,6 +497,8 @@ int preparePixels(ZNDocRef doc, int fileType, ZNImageFormatOptionsRef options, P
         pixels.icc = QByteArray(reinterpret_cast<const char *>(CFDataGetBytePtr(icc)), int(CFDataGetLength(icc)));
         CFRelease(icc);
     }
+    if (ZNDocGetSmartPhoto(doc))
+        pixels.smartSettings = ZNDocGetPhotoSettings(doc);
     pixels.densityUnit = ZNDocGetDensityUnit(doc);
     pixels.densityX = ZNDocGetDensityX(doc);
     pixels.densityY = ZNDocGetDensityY(doc);
@@ -516,6 +532,11 @@ int createTemporary(const QString &target, QString &outPath)
 }
 
 } // namespace
+
+int ZNImageFormatCreateTemporaryBeside(const QString &target, QString &outPath)
+{
+    return createTemporary(target, outPath);
+}
 
 int ZNImageFormatErrorFromErrno(int error)
 {
@@ -568,6 +589,8 @@ int ZNImageFormatSaveDoc(CFURLRef fileURL, int fileType, ZNImageFormatOptionsRef
     const QString target = ZNDocPathOfURL(fileURL);
     if (target.isEmpty())
         return 1005;
+    if (fileType == kZNImageFormatTypeZNPhoto)
+        return ZNDocNative::writeFile(target, doc, options, progress);
     Pixels pixels;
     int result = begin(fileType, options, doc, progress, pixels);
     if (result != 0)
@@ -610,6 +633,8 @@ int ZNImageFormatSaveDocToStream(ZNStreamRef stream, int fileType, ZNImageFormat
 {
     if (!stream || !doc)
         return 1005;
+    if (fileType == kZNImageFormatTypeZNPhoto)
+        return ZNDocNative::writeStream(stream, doc, options, progress);
     Pixels pixels;
     int result = begin(fileType, options, doc, progress, pixels);
     if (result != 0)

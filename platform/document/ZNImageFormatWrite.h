@@ -5,7 +5,8 @@
 //
 // File types (the ids every caller passes around): 2 JPEG, 3 TIFF, 4 PSD,
 // 6 JPEG 2000, 7 large PSD, 8 PNG, 9 DNG, 10 native layered document,
-// 11 HEIC, 13 JPEG XL. This library writes JPEG, TIFF and PNG.
+// 11 HEIC, 13 JPEG XL. This library writes JPEG, TIFF, PNG and the native
+// layered document (10; its container and codecs: ZNDocNative.h).
 //
 // Result codes: 0; 1001 the file or its folder cannot be written; 112 the
 // disk (or the user's quota) is full; 1005 a null handle or a document
@@ -36,6 +37,9 @@ enum ZNImageFormatCompressType : int {
 // of the document asks for 8) and its transparency. The file carries the
 // document's colour profile, resolution and metadata (EXIF, IPTC, XMP with
 // the packet of kind 4 laid under the object's own values).
+// A smart-photo document's photo settings go into the file's XMP (see
+// ZNMetaDataCopySmartPhotoSettings). Type 10 writes the whole document:
+// layers, masks, smart items, settings, composite, previews.
 // The file appears only complete: it is written beside the target and
 // renamed at the end; a failure leaves nothing behind. options and
 // progress may be null; the progress hears a stage "Writing" counting the

@@ -195,6 +195,17 @@ bool ZNMetaDataGetStringValue(ZNMetaDataRef metaData, const char *key, int32_t f
 // XMP), in the form of ZNMetaDataGetStringValue; for logs and diagnostics.
 CFStringRef ZNMetaDataShowCopy(ZNMetaDataRef metaData, int32_t form);
 
+// ---- Smart-photo settings -------------------------------------------------------
+// The edit settings a smart photo's TIFF or JPEG carries in its XMP (our
+// own namespace): the settings archive, its version text and its date
+// (seconds since 2001-01-01 UTC). The image writer puts them there for a
+// smart-photo document and the reader moves them back into the document's
+// photo settings. False when the values hold none, or they are damaged;
+// *outData and *outVersion (each may be null) get new references.
+bool ZNMetaDataCopySmartPhotoSettings(ZNMetaDataRef metaData, CFDataRef *outData, CFStringRef *outVersion,
+                                      double *outModified);
+void ZNMetaDataRemoveSmartPhotoSettings(ZNMetaDataRef metaData);
+
 // ---- XMP packets --------------------------------------------------------------
 
 // Keeps a raw XMP packet of a kind (a null packet removes it). 1003 when

@@ -13,6 +13,8 @@
 
 #include <QtCore/QRegularExpression>
 
+#include <zlib.h>
+
 #include <cmath>
 
 using namespace ZNMetaDataInternal;
@@ -844,6 +846,117 @@ CFStringRef ZNMetaDataGetCorvelRefCopy(ZNMetaDataRef metaData)
     setUp();
     std::lock_guard<std::mutex> lock(metaData->mutex);
     return copyOrNull(xmpText(xmp(metaData->xmp, ownKey("CorvelRef"))));
+}
+
+// ---------------------------------------------------------------------------
+// Smart-photo settings: the archive deflated (zlib) and in Base64, with its
+// version text and date, in our own namespace.
+
+namespace {
+
+const char *const kSmartSettingsKey = "SmartPhotoSettings";
+const char *const kSmartVersionKey = "SmartPhotoSettingsVersion";
+const char *const kSmartModifiedKey = "SmartPhotoSettingsModified";
+// What a packet may unpack to: settings archives are small, and a damaged
+// or crafted packet must not make the reader allocate much.
+constexpr uLong kMaxSmartSettingsBytes = 64ul << 20;
+constexpr uLong kMaxInflateRatio = 1040;
+
+} // namespace
+
+namespace ZNMetaDataInternal {
+
+void putSmartPhotoSettings(Exiv2::XmpData &xmp, const SmartPhotoSettings &settings)
+{
+    setUp();
+    removeSmartPhotoSettings(xmp);
+    const uLong size = uLong(settings.archive.size());
+    std::string packed(4 + compressBound(size), '\0');
+    uLongf packedSize = uLongf(packed.size() - 4);
+    if (compress2(reinterpret_cast<Bytef *>(&packed[4]), &packedSize,
+                  reinterpret_cast<const Bytef *>(settings.archive.data()), size, Z_BEST_COMPRESSION)
+        != Z_OK)
+        return;
+    for (int i = 0; i < 4; ++i)
+        packed[size_t(i)] = char((size >> (8 * i)) & 0xff);
+    packed.resize(4 + packedSize);
+    const QByteArray base64 = QByteArray(packed.data(), qsizetype(packed.size())).toBase64();
+    setXmpText(xmp, ownKey(kSmartSettingsKey), QString::fromLatin1(base64));
+    setXmpText(xmp, ownKey(kSmartVersionKey), settings.version);
+    setXmpText(xmp, ownKey(kSmartModifiedKey), QString::number(settings.modified, 'g', 17));
+}
+
+void removeSmartPhotoSettings(Exiv2::XmpData &xmp)
+{
+    setUp();
+    eraseXmp(xmp, ownKey(kSmartSettingsKey));
+    eraseXmp(xmp, ownKey(kSmartVersionKey));
+    eraseXmp(xmp, ownKey(kSmartModifiedKey));
+}
+
+bool smartPhotoSettingsOf(const Exiv2::XmpData &data, SmartPhotoSettings *out)
+{
+    setUp();
+    const QString text = xmpText(xmp(data, ownKey(kSmartSettingsKey)));
+    if (text.isEmpty())
+        return false;
+    const auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.size() < 4)
+        return false;
+    const QByteArray &packed = decoded.decoded;
+    uLong size = 0;
+    for (int i = 0; i < 4; ++i)
+        size |= uLong(uint8_t(packed[i])) << (8 * i);
+    const uLong packedSize = uLong(packed.size() - 4);
+    if (size > kMaxSmartSettingsBytes || size > packedSize * kMaxInflateRatio)
+        return false;
+    std::string archive(size, '\0');
+    uLongf unpacked = size;
+    if (uncompress(reinterpret_cast<Bytef *>(archive.data()), &unpacked,
+                   reinterpret_cast<const Bytef *>(packed.constData() + 4), packedSize)
+            != Z_OK
+        || unpacked != size)
+        return false;
+    out->archive = std::move(archive);
+    out->version = xmpText(xmp(data, ownKey(kSmartVersionKey)));
+    out->modified = xmpText(xmp(data, ownKey(kSmartModifiedKey))).toDouble();
+    return true;
+}
+
+} // namespace ZNMetaDataInternal
+
+bool ZNMetaDataCopySmartPhotoSettings(ZNMetaDataRef metaData, CFDataRef *outData, CFStringRef *outVersion,
+                                      double *outModified)
+{
+    if (outData)
+        *outData = nullptr;
+    if (outVersion)
+        *outVersion = nullptr;
+    if (outModified)
+        *outModified = 0;
+    if (!metaData)
+        return false;
+    SmartPhotoSettings settings;
+    {
+        std::lock_guard<std::mutex> lock(metaData->mutex);
+        if (!smartPhotoSettingsOf(metaData->xmp, &settings))
+            return false;
+    }
+    if (outData)
+        *outData = createData(settings.archive);
+    if (outVersion)
+        *outVersion = createString(settings.version);
+    if (outModified)
+        *outModified = settings.modified;
+    return true;
+}
+
+void ZNMetaDataRemoveSmartPhotoSettings(ZNMetaDataRef metaData)
+{
+    if (!metaData)
+        return;
+    std::lock_guard<std::mutex> lock(metaData->mutex);
+    removeSmartPhotoSettings(metaData->xmp);
 }
 
 // ---------------------------------------------------------------------------

@@ -99,6 +99,18 @@ void syncOrientationFromXmp(ZNMetaData &metaData);
 // form: where values read from a sidecar alone are found.
 Exiv2::ExifData exifFromXmp(const Exiv2::XmpData &xmp);
 
+// A smart photo's settings as files carry them in their XMP.
+struct SmartPhotoSettings {
+    std::string archive;
+    QString version;
+    double modified = 0;  // seconds since 2001-01-01 UTC
+};
+// Replaces the settings in xmp.
+void putSmartPhotoSettings(Exiv2::XmpData &xmp, const SmartPhotoSettings &settings);
+void removeSmartPhotoSettings(Exiv2::XmpData &xmp);
+// False when xmp has none or they are damaged.
+bool smartPhotoSettingsOf(const Exiv2::XmpData &xmp, SmartPhotoSettings *out);
+
 std::string bytesOf(CFDataRef data);
 CFDataRef createData(const std::string &bytes);
 Snapshot snapshot(ZNMetaDataRef metaData);

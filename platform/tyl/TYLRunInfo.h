@@ -13,6 +13,7 @@
 
 class TYLPreset;
 class TYLSettings;
+struct ZNDoc;
 
 class TYLRunInfo
 {
@@ -38,6 +39,8 @@ public:
     // clears it.
     void setPreset(TYLPreset *preset);
     TYLPreset *preset() const { return mPreset; }
+
+    int photoCount() const { return int(photos.size()); }
 
     std::string personalityID;
     // The module the manager switches to after this one; empty for none.
@@ -72,6 +75,12 @@ public:
     bool notAfterLayeredEditor = true;
     bool allowTextTool = true;
     bool runFlagE = true;
+    // Set by a switch request that wants no input taken over: no event
+    // filter and no tool selection.
+    bool quiet = false;
+    // A layered document the run carries (a host editor's), not owned; null
+    // for a run of photos.
+    ZNDoc *nativeDocPhoto = nullptr;
 
 private:
     TYLPreset *mPreset = nullptr;

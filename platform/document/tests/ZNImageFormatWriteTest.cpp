@@ -557,7 +557,7 @@ TEST(ZNImageFormatWrite, StreamGetsTheSameFileAsADiskWrite)
         int type;
         bool cancelled;
         int code;
-    } failures[] = {{10, false, 1025}, {kZNImageFormatTypeJPEG, true, 1007}};
+    } failures[] = {{kZNImageFormatTypePSD, false, 1025}, {kZNImageFormatTypeJPEG, true, 1007}};
     for (const auto &f : failures) {
         ZNStreamRef stream = ZNStreamCreateForData(nullptr);
         ZNProgressRef progress = ZNProgressCreate();

@@ -19,10 +19,12 @@ bool isWorkingSpace(ZNColorProfileRef profile)
     return ZNColorProfileGetStandard(profile) == kZNColorProfileStandardProPhoto22;
 }
 
-// The rendered float RGBA pixels in the job's depth, transparency and
-// colour profile: the rendered image itself when nothing changes,
-// otherwise a new image (the rendered one is released either way).
-int convertOutput(ZNCorePixelJob *job, ZNImageRef rendered, ZNImageRef *outPixels)
+// The job's output: rect rendered straight into the job's depth,
+// transparency and colour profile, tile by tile as the tiles are finished
+// (the float pixels of the whole rect never exist at once), or, for float
+// RGBA in the working space, the rendered image itself.
+int renderOutput(ZNCorePixelJob *job, ZNCoreImage *image, const ZNRect &rect, const ZNCoreRenderOptions &options,
+                 ZNImageRef *outPixels)
 {
     *outPixels = nullptr;
     const int depth = job->outputDepth();
@@ -30,41 +32,37 @@ int convertOutput(ZNCorePixelJob *job, ZNImageRef rendered, ZNImageRef *outPixel
     ZNColorProfileRef profile = job->outputProfile();
     if (profile && isWorkingSpace(profile))
         profile = nullptr;
-    if (depth == 32 && keepAlpha && !profile) {
-        *outPixels = rendered;
-        return 0;
-    }
+    if (depth == 32 && keepAlpha && !profile)
+        return image->render(rect, options, outPixels);
 
-    ZNProgressRef progress = job->progress();
-    if (progress && ZNProgressDoProgressBeginNextStage(progress, QStringLiteral("Converting"), 1) == kErrCancelled) {
-        ZNImageRelease(rendered);
-        return kErrCancelled;
-    }
-    const ZNRect bounds = ZNImageGetBounds(rendered);
     ZNImageRef converted = nullptr;
-    int result = ZNImageCreateWithParams2(bounds, depth, keepAlpha ? 4 : 3, kZNImageModelRGB, keepAlpha ? 1 : 0, 0,
-                                          &converted);
+    if (const int result = ZNImageCreateWithParams2(rect, depth, keepAlpha ? 4 : 3, kZNImageModelRGB,
+                                                    keepAlpha ? 1 : 0, 0, &converted))
+        return result;
     ZNColorProfileRef working = nullptr;
-    if (result == 0 && profile) {
+    if (profile) {
         working = ZNColorProfileCreateStandard(kZNColorProfileStandardProPhoto22);
-        if (!working)
-            result = 1002;
+        if (!working) {
+            ZNImageRelease(converted);
+            return 1002;
+        }
     }
-    if (result == 0)
-        result = ZNColorProfileConvertProfileToDepth(working, working ? profile : nullptr, rendered, converted, bounds,
-                                                     job->maxThreads(), kZNColorProfileIntentDefault);
+    // Each part into its place in the output, on the thread that made it.
+    const ZNCoreRenderSink convert = [&](const ZNRect &part, const float *pixels) {
+        ZNImageRef rendered = nullptr;
+        if (const int result = ZNImageCreateMemory(part, 32, 4, kZNImageModelRGB, 1, const_cast<float *>(pixels),
+                                                   &rendered))
+            return result;
+        const int result = ZNColorProfileConvertProfileToDepth(working, working ? profile : nullptr, rendered,
+                                                               converted, part, 1, kZNColorProfileIntentDefault);
+        ZNImageRelease(rendered);
+        return result;
+    };
+    const int result = image->render(rect, options, convert);
     ZNColorProfileRelease(working);
-    ZNImageRelease(rendered);
     if (result != 0) {
         ZNImageRelease(converted);
         return result;
-    }
-    if (progress) {
-        ZNProgressDoProgressUpdateStage(progress, 1);
-        if (ZNProgressDoProgressEndStage(progress) == kErrCancelled) {
-            ZNImageRelease(converted);
-            return kErrCancelled;
-        }
     }
     *outPixels = converted;
     return 0;
@@ -145,13 +143,10 @@ int ZNCorePixelCreator::renderJobSync(ZNCorePixelJob *job)
     options.useCache = job->renderMode() == 1;
     // Graphs of a stack carry their consumer's render id as their name.
     options.renderID = image->name();
-    ZNImageRef rendered = nullptr;
-    if (const int result = image->render(rect, options, &rendered)) {
-        ZNImageRelease(rendered);
-        return finish(result);
-    }
+    // One progress stage counts the tiles; each is converted to the output
+    // as soon as it is finished.
     ZNImageRef pixels = nullptr;
-    if (const int result = convertOutput(job, rendered, &pixels))
+    if (const int result = renderOutput(job, image, rect, options, &pixels))
         return finish(result);
     if (job->movePixelOriginToZero())
         ZNImageAdjustOrigin(pixels, nullptr);

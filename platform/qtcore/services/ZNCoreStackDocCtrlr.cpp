@@ -392,6 +392,8 @@ void ZNCoreStackDocCtrlr::removeListener(ZNCoreStackListener *listener)
 
 void ZNCoreStackDocCtrlr::notifyDocChanged()
 {
+    if (!mBroadcast)
+        return;
     const auto listeners = mListeners;
     for (ZNCoreStackListener *listener : listeners) {
         if (std::find(mListeners.begin(), mListeners.end(), listener) != mListeners.end())
@@ -401,6 +403,8 @@ void ZNCoreStackDocCtrlr::notifyDocChanged()
 
 void ZNCoreStackDocCtrlr::notifyTargetChanged()
 {
+    if (!mBroadcast)
+        return;
     const auto listeners = mListeners;
     for (ZNCoreStackListener *listener : listeners) {
         if (std::find(mListeners.begin(), mListeners.end(), listener) != mListeners.end())

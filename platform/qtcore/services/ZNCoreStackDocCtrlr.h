@@ -126,6 +126,11 @@ public:
 
     void addListener(ZNCoreStackListener *listener);
     void removeListener(ZNCoreStackListener *listener);
+    // Listeners hear of changes while broadcasting is on (the default).
+    // Whoever configures the document in many steps (a settings migration)
+    // turns it off for the duration, and must turn it back on.
+    void setBroadcastMessages(bool on) { mBroadcast = on; }
+    bool broadcastMessages() const { return mBroadcast; }
 
     QString docPath() const { return mDocPath; }
     void setDocPath(const QString &path) { mDocPath = path; }
@@ -148,4 +153,5 @@ private:
     QString mDocPath;
     QList<QByteArray> mArchive;
     bool mLoaded = false;
+    bool mBroadcast = true;
 };

@@ -65,35 +65,43 @@ inline void fixedPoint(double v, int origin, int lo, int hi, short *whole, int *
     *fraction = frac;
 }
 
-// Bilinear resampling of src (covering srcRect; transparent black around
-// it) at inv(p) for the centre p of every pixel of dst (covering dstRect).
-void remapAffine(const cv::Mat &src, const ZNRect &srcRect, cv::Mat &dst, const ZNRect &dstRect, const Affine &inv)
+// Bilinear resampling of the filter's one input at inv(p) for the centre
+// p of every output pixel: from the source's own pixels when the engine
+// handed them over, else from the input's float pixels.
+void resampleInput(ZNCoreFilterTile &tile, const Affine &inv)
 {
-    if (src.empty()) {
-        dst.setTo(cv::Scalar::all(0));
-        return;
-    }
-    cv::Mat xy(dstRect.height, dstRect.width, CV_16SC2), weights(dstRect.height, dstRect.width, CV_16UC1);
-    // Positions far outside the source all read transparent black; keeping
-    // them near it keeps the maps in range.
-    const int hiX = src.cols + 1, hiY = src.rows + 1;
-    const double *m = inv.m;
-    for (int y = 0; y < dstRect.height; ++y) {
-        const double py = dstRect.y + y + 0.5;
-        short *p = xy.ptr<short>(y);
-        ushort *w = weights.ptr<ushort>(y);
-        for (int x = 0; x < dstRect.width; ++x) {
-            const double px = dstRect.x + x + 0.5;
-            // Pixel centres, minus half a pixel for OpenCV's index convention.
-            const double sx = std::clamp(m[0] * px + m[1] * py + m[2] - 0.5, -1.0e7, 1.0e7);
-            const double sy = std::clamp(m[3] * px + m[4] * py + m[5] - 0.5, -1.0e7, 1.0e7);
-            int fx, fy;
-            fixedPoint(sx, srcRect.x, -2, hiX, &p[2 * x], &fx);
-            fixedPoint(sy, srcRect.y, -2, hiY, &p[2 * x + 1], &fy);
-            w[x] = ushort(fy * 32 + fx);
+    const ZNCoreRender::PixelSource src = !tile.sources.empty() && !tile.sources[0].empty()
+                                              ? tile.sources[0]
+                                              : pixelSourceOf(tile.inputs[0], tile.inputRects[0]);
+    resampleAffine(src, inv.m, tile.outputMat(), tile.rect);
+}
+
+// The mean of every kx x ky block of in (float RGBA, whole blocks), as
+// cv::resize with INTER_AREA gives it for whole factors. Filters run on
+// the engine's threads and keep to their own loops (OpenCV's parallel
+// calls would start its own threads next to them).
+cv::Mat blockMeans(const cv::Mat &in, int kx, int ky)
+{
+    cv::Mat out(in.rows / ky, in.cols / kx, CV_32FC4);
+    const float scale = 1.0f / float(kx * ky);
+    for (int by = 0; by < out.rows; ++by) {
+        float *o = out.ptr<float>(by);
+        for (int bx = 0; bx < out.cols; ++bx, o += 4) {
+            float sum[4] = {0, 0, 0, 0};
+            for (int y = by * ky; y < (by + 1) * ky; ++y) {
+                const float *p = in.ptr<float>(y) + bx * kx * 4;
+                for (int i = 0; i < kx * 4; i += 4) {
+                    sum[0] += p[i];
+                    sum[1] += p[i + 1];
+                    sum[2] += p[i + 2];
+                    sum[3] += p[i + 3];
+                }
+            }
+            for (int c = 0; c < 4; ++c)
+                o[c] = sum[c] * scale;
         }
     }
-    cv::remap(src, dst, xy, weights, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar::all(0));
+    return out;
 }
 
 // Rotation by degrees, clockwise on screen (y grows downwards).
@@ -295,7 +303,7 @@ public:
                                    cv::BORDER_REPLICATE);
                 in = padded;
             }
-            cv::resize(in, blocks, cv::Size(bx1 - bx0 + 1, by1 - by0 + 1), 0, 0, cv::INTER_AREA);
+            blocks = blockMeans(in, ax.k, ay.k);
         }
         cv::Mat &out = tile.outputMat();
         if (ax.exact() && ay.exact()) {
@@ -310,24 +318,28 @@ public:
             fixedPoint(ax.at(tile.rect.x + x), bx0, 0, blocks.cols - 1, &ix[size_t(x)], &fx[size_t(x)]);
         for (int y = 0; y < tile.rect.height; ++y)
             fixedPoint(ay.at(tile.rect.y + y), by0, 0, blocks.rows - 1, &iy[size_t(y)], &fy[size_t(y)]);
-        cv::Mat xy(tile.rect.height, tile.rect.width, CV_16SC2), weights(tile.rect.height, tile.rect.width, CV_16UC1);
+        // Bilinear between neighbouring blocks, the edge blocks repeated.
+        const int lastCol = blocks.cols - 1, lastRow = blocks.rows - 1;
         for (int y = 0; y < tile.rect.height; ++y) {
-            short *p = xy.ptr<short>(y);
-            ushort *w = weights.ptr<ushort>(y);
-            for (int x = 0; x < tile.rect.width; ++x) {
-                p[2 * x] = ix[size_t(x)];
-                p[2 * x + 1] = iy[size_t(y)];
-                w[x] = ushort(fy[size_t(y)] * 32 + fx[size_t(x)]);
+            const float *r0 = blocks.ptr<float>(iy[size_t(y)]);
+            const float *r1 = blocks.ptr<float>(std::min(iy[size_t(y)] + 1, lastRow));
+            const float wy = float(fy[size_t(y)]) / 32;
+            float *o = out.ptr<float>(y);
+            for (int x = 0; x < tile.rect.width; ++x, o += 4) {
+                const int x0 = ix[size_t(x)] * 4, x1 = std::min(ix[size_t(x)] + 1, lastCol) * 4;
+                const float wx = float(fx[size_t(x)]) / 32;
+                const float w00 = (1 - wy) * (1 - wx), w01 = (1 - wy) * wx, w10 = wy * (1 - wx), w11 = wy * wx;
+                for (int c = 0; c < 4; ++c)
+                    o[c] = (r0[x0 + c] * w00 + r0[x1 + c] * w01) + (r1[x0 + c] * w10 + r1[x1 + c] * w11);
             }
         }
-        cv::remap(blocks, out, xy, weights, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
         return 0;
     }
 };
 
 // --- The stack's transform: rotation and scale about the extent's centre --------
 
-class TransformFilter : public FilterImpl<TransformFilter>
+class TransformFilter : public FilterImpl<TransformFilter>, public SourceReader
 {
 public:
     using FilterImpl::FilterImpl;
@@ -360,7 +372,7 @@ public:
     ZNRect inputRect(int, const ZNRect &r) const override { return mappedRect(inverse(), r, halo()); }
     int processTile(ZNCoreFilterTile &tile) const override
     {
-        remapAffine(tile.inputs[0], tile.inputRects[0], tile.outputMat(), tile.rect, inverse());
+        resampleInput(tile, inverse());
         return 0;
     }
 };
@@ -372,7 +384,7 @@ public:
 // about its centre. The output keeps the input's origin and has the crop's
 // size; without an angle its pixels are the input's, unresampled.
 
-class CropFilter : public FilterImpl<CropFilter>
+class CropFilter : public FilterImpl<CropFilter>, public SourceReader
 {
 public:
     using FilterImpl::FilterImpl;
@@ -425,12 +437,14 @@ public:
     }
     int processTile(ZNCoreFilterTile &tile) const override
     {
-        if (angle() == 0)
-            tile.inputCovering(0, inputRect(0, tile.rect)).copyTo(tile.outputMat());
+        if (angle() != 0)
+            resampleInput(tile, inverse());
         else
-            remapAffine(tile.inputs[0], tile.inputRects[0], tile.outputMat(), tile.rect, inverse());
+            tile.inputCovering(0, inputRect(0, tile.rect)).copyTo(tile.outputMat());
         return 0;
     }
+    // Without an angle the pixels are the input's, as the input gives them.
+    bool readsSourcePixels() const override { return angle() != 0; }
 };
 
 template <class F>

@@ -70,6 +70,44 @@ inline cv::Rect local(const ZNRect &rect, const ZNRect &origin)
 
 inline cv::Mat newTile(const ZNRect &rect) { return cv::Mat(rect.height, rect.width, CV_32FC4); }
 
+// Pixels a resampler reads: one of the engine's buffers (float RGBA,
+// premultiplied) or a source's own pixels, in their own layout.
+struct PixelSource {
+    const uint8_t *first = nullptr;  // the pixel at rect's origin
+    int64_t rowBytes = 0;
+    ZNRect rect;               // what the pixels cover; transparent black around
+    int depth = 32;            // 8, 16 or 32 (float), per sample
+    int stride = 4;            // samples per pixel
+    int colours = 3;           // 1 (grey) or 3 (RGB)
+    bool alpha = true;         // the sample after the colours is alpha
+    bool premultiplied = true; // colours already carry alpha
+    bool empty() const { return first == nullptr || isEmpty(rect); }
+};
+
+// An engine buffer covering rect (empty when rect is).
+PixelSource pixelSourceOf(const cv::Mat &pixels, const ZNRect &rect);
+
+// Bilinear resampling of src at inv(p) for the centre p of every pixel of
+// dst (which covers dstRect and must be float RGBA), premultiplied, with
+// transparent black outside src.rect. Positions are quantised to 1/32 of a
+// pixel from their absolute value, as OpenCV's remap weights them, so a
+// pixel's value never depends on the rect it is rendered in.
+// inv maps output to input continuous coordinates: (x, y) -> (inv[0] x +
+// inv[1] y + inv[2], inv[3] x + inv[4] y + inv[5]).
+void resampleAffine(const PixelSource &src, const double inv[6], cv::Mat &dst, const ZNRect &dstRect);
+
+// A filter that can resample a source's pixels itself: the engine then
+// leaves the source unconverted and hands the filter its pixels in
+// ZNCoreFilterTile::sources (16-bit photos are read once, at 6 bytes a
+// pixel, instead of being turned into float tiles first).
+class SourceReader
+{
+public:
+    virtual ~SourceReader() = default;
+    // Whether, at its parameters, the filter wants the source's pixels.
+    virtual bool readsSourcePixels() const { return true; }
+};
+
 } // namespace ZNCoreRender
 
 struct ZNCoreFilterTile {
@@ -84,6 +122,9 @@ struct ZNCoreFilterTile {
     // transparent black.
     std::vector<ZNRect> inputRects;
     std::vector<cv::Mat> inputs;
+    // Per input, for filters that are SourceReaders: a source's pixels
+    // (then inputs holds nothing for it), or empty.
+    std::vector<ZNCoreRender::PixelSource> sources;
 
     // Input index over rect, transparent black where the input has no
     // pixels: a view when the input covers rect, else a padded copy.

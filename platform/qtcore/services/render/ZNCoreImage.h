@@ -17,6 +17,7 @@
 #include <QtCore/QString>
 #include <QtCore/QtGlobal>
 
+#include <functional>
 #include <memory>
 
 struct ZNImage;
@@ -39,6 +40,12 @@ struct ZNCoreRenderOptions {
     // full-size render must not push out what the views keep).
     bool useCache = true;
 };
+
+// Takes a finished part of a render: rect, and its pixels as float RGBA
+// with straight alpha, in packed rows (rect.width x 16 bytes apart), valid
+// during the call only. Called on the render's threads, for different
+// rects at the same time; 0, or a code that stops the render.
+using ZNCoreRenderSink = std::function<int(const ZNRect &rect, const float *pixels)>;
 
 class ZNCoreImage : public CBaseCore
 {
@@ -73,6 +80,13 @@ public:
     // transparency, bounds = rect). 1026 no out argument, 1001 an empty
     // rect, 1007 cancelled, 1003 out of memory.
     int render(const ZNRect &rect, const ZNCoreRenderOptions &options, ZNImageRef *outPixels) const;
+    // The same pixels handed to sink part by part as they are finished
+    // (every pixel of rect exactly once, in parts of at most a tile), so
+    // that a consumer can turn them into its own format while they are
+    // fresh, without the whole rect in float ever existing. 1001 an empty
+    // rect, 1026 no sink, 1007 cancelled, 1003 out of memory, or the
+    // sink's code.
+    int render(const ZNRect &rect, const ZNCoreRenderOptions &options, const ZNCoreRenderSink &sink) const;
 
     ZNCoreImagePrivate *d() const { return mD.get(); }
 

@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -38,13 +39,18 @@ public:
         Loop loop;
         loop.work = &work;
         loop.count = count;
-        const int helpers = std::min(threads, count) - 1;
+        int helpers = std::min(threads, count) - 1;
         if (helpers > 0) {
             std::lock_guard<std::mutex> lock(mMutex);
             while (int(mWorkers) < std::min(helpers, kMaxWorkers)) {
-                std::thread(&Pool::workerLoop, this).detach();
+                try {
+                    std::thread(&Pool::workerLoop, this).detach();
+                } catch (const std::system_error &) {
+                    break;  // no more threads to be had: the ones there are do the work
+                }
                 ++mWorkers;
             }
+            helpers = std::min(helpers, int(mWorkers));
             for (int i = 0; i < helpers; ++i)
                 mTickets.push_back(&loop);
         }

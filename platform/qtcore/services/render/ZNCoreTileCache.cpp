@@ -34,7 +34,7 @@ struct KeyHash {
 
 struct Entry {
     ZNCoreTileCache::Key key;
-    cv::Mat tile;
+    ZNCoreTileCache::Tile tile;
     QString tag;
     qint64 bytes = 0;
 };
@@ -89,7 +89,7 @@ qint64 currentBudget()
 
 } // namespace
 
-bool ZNCoreTileCache::lookup(const Key &key, cv::Mat *outTile)
+bool ZNCoreTileCache::lookup(const Key &key, Tile *outTile)
 {
     Cache &c = cache();
     std::lock_guard<std::mutex> lock(c.mutex);
@@ -104,10 +104,12 @@ bool ZNCoreTileCache::lookup(const Key &key, cv::Mat *outTile)
     return true;
 }
 
-void ZNCoreTileCache::insert(const Key &key, const cv::Mat &tile, const QString &tag)
+void ZNCoreTileCache::insert(const Key &key, const Tile &tile, const QString &tag)
 {
+    if (!tile)
+        return;
     const qint64 budget = currentBudget();
-    const qint64 size = qint64(tile.total() * tile.elemSize());
+    const qint64 size = qint64(tile->total() * tile->elemSize());
     Cache &c = cache();
     std::lock_guard<std::mutex> lock(c.mutex);
     if (auto it = c.index.find(key); it != c.index.end())

@@ -4,9 +4,12 @@
 
 #include "platform/core/ZNProgress.h"
 #include "platform/qtcore/services/render/ZNCoreFilterTile.h"
+#include "platform/qtcore/services/render/ZNCoreTileCache.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <mutex>
 #include <set>
 #include <vector>
 
@@ -485,4 +488,130 @@ TEST(ZNCoreImage, ProgressCountsTilesAndACancelStopsTheRender)
     EXPECT_EQ(ZNProgressGetStageValue(progress), 1);
     ZNProgressRemoveCB(progress, cancelOnFirstUpdate, nullptr);
     ZNProgressRelease(progress);
+}
+
+// --- Sources read in place ---------------------------------------------------------------------------
+
+namespace {
+
+struct Layout {
+    const char *name;
+    int depth, planes, model, transparency;
+};
+
+// An image of the layout whose samples (fractions of full scale) vary
+// from pixel to pixel and plane to plane; alpha, when there is one, runs
+// from transparent to opaque.
+OwnedImage patternOfLayout(const Layout &l, int width, int height)
+{
+    ZNImageRef image = nullptr;
+    ZNImageCreateWithParams2(ZNRectMake(0, 0, width, height), l.depth, l.planes, l.model, l.transparency, 0, &image);
+    ZNImageAccess access(image);
+    const int colours = l.model == kZNImageModelGray ? 1 : 3;
+    for (int y = 0; y < height; ++y) {
+        uint8_t *row = access.ReadWriteRow(y, 0, width);
+        for (int x = 0; x < width; ++x) {
+            for (int p = 0; p < l.planes; ++p) {
+                const double v = p == colours && l.transparency ? double((x + y) % 17) / 16
+                                                                : double((x * 37 + y * 61 + p * 101) % 256) / 255;
+                if (l.depth == 8)
+                    row[x * l.planes + p] = uint8_t(std::lround(v * 255));
+                else if (l.depth == 16)
+                    reinterpret_cast<uint16_t *>(row)[x * l.planes + p] = uint16_t(std::lround(v * 65535));
+                else
+                    reinterpret_cast<float *>(row)[x * l.planes + p] = float(v);
+            }
+        }
+    }
+    return OwnedImage(image);
+}
+
+} // namespace
+
+TEST(ZNCoreImage, ResamplersReadEveryLayoutOfSourceAsItsConvertedPixels)
+{
+    // A transform over a source that only it reads takes the source's own
+    // pixels; over a source that a blend reads too, the source's float
+    // pixels. Both must give the same picture, at every edge included.
+    const std::vector<Layout> layouts = {
+        {"grey 8", 8, 1, kZNImageModelGray, 0},         {"grey+alpha 16", 16, 2, kZNImageModelGray, 1},
+        {"rgb 8", 8, 3, kZNImageModelRGB, 0},           {"rgb 16", 16, 3, kZNImageModelRGB, 0},
+        {"rgba 8", 8, 4, kZNImageModelRGB, 1},          {"rgba 16", 16, 4, kZNImageModelRGB, 1},
+        {"rgb + spare plane 16", 16, 4, kZNImageModelRGB, 0}, {"rgb float", 32, 3, kZNImageModelRGB, 0},
+        {"rgba float", 32, 4, kZNImageModelRGB, 1},
+    };
+    for (const Layout &l : layouts) {
+        SCOPED_TRACE(l.name);
+        OwnedImage pixels = patternOfLayout(l, 70, 45);
+        OwnedImage samePixels = patternOfLayout(l, 70, 45);
+        auto source = sourceNode(pixels.get());
+        auto sameSource = sourceNode(samePixels.get());
+        ASSERT_NE(source->hash(), sameSource->hash());
+        auto turned = filterNode(kTransform, {{"Rotate", 23.0}, {"Scale", 1.3}}, {source.get()});
+        auto inPlace = filterNode(kBlend, {{"Opacity", 1.0}}, {sameSource.get(), turned.get()});
+        auto converted = filterNode(kBlend, {{"Opacity", 1.0}}, {source.get(), turned.get()});
+        const cv::Mat a = renderAll(inPlace.get()), b = renderAll(converted.get());
+        ASSERT_FALSE(a.empty());
+        EXPECT_LE(maxAbsDiff(a, b), 2e-6);
+    }
+}
+
+// --- Rendering to a sink -------------------------------------------------------------------------------
+
+TEST(ZNCoreImage, ASinkGetsEveryPixelOnceAsTheRenderHasIt)
+{
+    OwnedImage pixels = largeTestImage(1100, 700);
+    auto source = sourceNode(pixels.get());
+    auto node = filterNode(kTransform, {{"Rotate", 7.0}, {"Scale", 1.1}}, {source.get()});
+    struct Case {
+        const char *name;
+        ZNRect rect;
+    };
+    const Case cases[] = {
+        {"inside", ZNRectMake(100, 50, 900, 600)},
+        {"around the extent", ZNRectMake(-30, -20, 1200, 790)},
+        {"a few pixels", ZNRectMake(511, 511, 3, 2)},
+        {"outside", ZNRectMake(2000, 2000, 40, 30)},
+    };
+    for (const Case &c : cases) {
+        for (const bool useCache : {false, true}) {
+            for (const int threads : {1, 3}) {
+                SCOPED_TRACE(testing::Message() << c.name << (useCache ? " cached" : "") << " " << threads);
+                ZNCoreRenderOptions options = uncached(threads);
+                options.useCache = useCache;
+                options.renderID = QStringLiteral("sink test");
+                const cv::Mat expected = renderMat(node.get(), c.rect, options);
+                ASSERT_FALSE(expected.empty());
+                cv::Mat got(c.rect.height, c.rect.width, CV_32FC4, cv::Scalar::all(-1));
+                cv::Mat times(c.rect.height, c.rect.width, CV_32S, cv::Scalar::all(0));
+                std::mutex mutex;
+                const ZNCoreRenderSink sink = [&](const ZNRect &part, const float *p) {
+                    const cv::Rect r(part.x - c.rect.x, part.y - c.rect.y, part.width, part.height);
+                    const cv::Mat in(part.height, part.width, CV_32FC4, const_cast<float *>(p));
+                    std::lock_guard<std::mutex> lock(mutex);
+                    in.copyTo(got(r));
+                    times(r) += 1;
+                    return 0;
+                };
+                ASSERT_EQ(node->render(c.rect, options, sink), 0);
+                double least, most;
+                cv::minMaxLoc(times, &least, &most);
+                EXPECT_EQ(least, 1);
+                EXPECT_EQ(most, 1);
+                EXPECT_EQ(maxAbsDiff(got, expected), 0.0);
+            }
+        }
+    }
+    ZNCoreTileCache::invalidateTag(QStringLiteral("sink test"));
+
+    // The sink's code stops the render; bad arguments are refused.
+    std::atomic<int> calls{0};
+    const ZNCoreRenderSink failing = [&](const ZNRect &, const float *) {
+        ++calls;
+        return 1234;
+    };
+    EXPECT_EQ(node->render(node->extent(), uncached(1), failing), 1234);
+    EXPECT_EQ(calls.load(), 1);
+    EXPECT_EQ(node->render(ZNRectMake(0, 0, 0, 5), uncached(), failing), 1001);
+    EXPECT_EQ(node->render(node->extent(), uncached(), ZNCoreRenderSink()), 1026);
 }

@@ -15,6 +15,7 @@
 #include <lcms2.h>
 
 #include <atomic>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -262,7 +263,7 @@ struct StageRecorder {
     }
 };
 
-TEST(ZNCorePixelJob, ProgressHearsTheRenderAndTheConversionAndCanStopThem)
+TEST(ZNCorePixelJob, ProgressCountsTilesThroughTheConversionAndCanStopThem)
 {
     // Several tiles, so that a cancel after the first stops the rest.
     const OwnedImage base = makePattern16(1200, 700);
@@ -279,9 +280,10 @@ TEST(ZNCorePixelJob, ProgressHearsTheRenderAndTheConversionAndCanStopThem)
         job->setOutputProfile(srgb.get());
         job->setOutputDepth(8);
         ASSERT_EQ(ZNCorePixelCreator::sharedInstance()->renderJobSync(job.get()), 0);
-        ASSERT_GE(recorder.stages.size(), 2u);
-        EXPECT_EQ(recorder.stages.back(), QStringLiteral("Converting"));
-        EXPECT_GT(recorder.updates.load(), 2);
+        // Each tile is converted as soon as it is made: one stage, a step
+        // per tile (3 x 2 of them).
+        EXPECT_EQ(recorder.stages.size(), 1u);
+        EXPECT_EQ(recorder.updates.load(), 6);
         ZNProgressRemoveCB(progress.get(), StageRecorder::callback, &recorder);
     }
     {
@@ -341,3 +343,52 @@ TEST(ZNCorePixelJob, RenderedImageSyncHandsOutConvertedPixels)
 }
 
 } // namespace
+
+TEST(ZNCorePixelJob, RenderedFloatsConvertToTheCodesOfTheir16BitEquals)
+{
+    // Rendered tiles reach the output profile as floats; they must come out
+    // exactly as the same colours given as 16-bit codes do, edge values
+    // (NaN, below 0, above 1) clamped like codes 0 and 65535.
+    constexpr int kWidth = 4096, kHeight = 2;
+    ZNImageRef floats = nullptr, codes = nullptr;
+    ASSERT_EQ(ZNImageCreateWithParams2(ZNRectMake(0, 0, kWidth, kHeight), 32, 4, kZNImageModelRGB, 1, 0, &floats), 0);
+    ASSERT_EQ(ZNImageCreateWithParams2(ZNRectMake(0, 0, kWidth, kHeight), 16, 4, kZNImageModelRGB, 1, 0, &codes), 0);
+    const OwnedImage ownedFloats(floats), ownedCodes(codes);
+    {
+        ZNImageAccess f(floats), c(codes);
+        for (int y = 0; y < kHeight; ++y) {
+            auto *fr = reinterpret_cast<float *>(f.ReadWriteRow(y, 0, kWidth));
+            auto *cr = reinterpret_cast<uint16_t *>(c.ReadWriteRow(y, 0, kWidth));
+            for (int i = 0; i < kWidth * 4; ++i) {
+                const uint16_t v = uint16_t((i * (y + 3) * 7919 + y * 16) % 65536);
+                cr[i] = v;
+                fr[i] = float(v) / 65535;
+            }
+            const float edges[] = {std::numeric_limits<float>::quiet_NaN(), -3.0f, 7.0f, -0.0f};
+            const uint16_t clamped[] = {0, 0, 65535, 0};
+            for (int k = 0; k < 4; ++k) {
+                fr[k * 5] = edges[k];
+                cr[k * 5] = clamped[k];
+            }
+        }
+    }
+    const OwnedProfile working = standardProfile(kZNColorProfileStandardProPhoto22);
+    const OwnedProfile srgb = standardProfile(kZNColorProfileStandardSRGB);
+    for (const int depth : {8, 16}) {
+        for (const bool alpha : {false, true}) {
+            SCOPED_TRACE(testing::Message() << depth << (alpha ? " with alpha" : ""));
+            ZNImageRef a = nullptr, b = nullptr;
+            const ZNRect r = ZNRectMake(0, 0, kWidth, kHeight);
+            ASSERT_EQ(ZNImageCreateWithParams2(r, depth, alpha ? 4 : 3, kZNImageModelRGB, alpha ? 1 : 0, 0, &a), 0);
+            ASSERT_EQ(ZNImageCreateWithParams2(r, depth, alpha ? 4 : 3, kZNImageModelRGB, alpha ? 1 : 0, 0, &b), 0);
+            const OwnedImage fromFloats(a), fromCodes(b);
+            ASSERT_EQ(ZNColorProfileConvertProfileToDepth(working.get(), srgb.get(), floats, a, r, 1,
+                                                          kZNColorProfileIntentDefault),
+                      0);
+            ASSERT_EQ(ZNColorProfileConvertProfileToDepth(working.get(), srgb.get(), codes, b, r, 1,
+                                                          kZNColorProfileIntentDefault),
+                      0);
+            EXPECT_EQ(maxDifference(a, b), 0.0);
+        }
+    }
+}

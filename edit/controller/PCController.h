@@ -1,0 +1,282 @@
+#pragma once
+
+// The layered editor's controller, one per process. The edit module's
+// object makes it once, hands it the module's undo stack, and activates it
+// for each document the module shows: it owns the editor's view, tools,
+// emitter, targeting and menus, holds the open document's stack controller,
+// keeps the personas, and answers the host for the module.
+
+#include "app/modules/ITYLModuleOverflowContext.h"
+#include "edit/controller/PCDeferredJobMgr.h"
+#include "edit/controller/ZNGPUMemoryMgr.h"
+#include "platform/corefoundation/CFBase.h"
+#include "platform/qtcore/IZNHostConfig.h"
+#include "platform/qtcore/services/IZNNDProgressProvider.h"
+#include "platform/qtcore/services/stack/ZNCoreStackListener.h"
+#include "platform/qtcore/services/types/ZNExploreKey.h"
+#include "platform/tyl/IZNModuleCtrlr.h"
+#include "platform/tyl/TYLSettings.h"
+#include "platform/widgets/VemoExportToolButton.h"
+#include "platform/widgets/ZNDropTargetEventFilter.h"
+
+#include <QtCore/QList>
+#include <QtCore/QPointer>
+#include <QtCore/QRecursiveMutex>
+#include <QtCore/QString>
+#include <QtCore/QUrl>
+
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class PCEmitter;
+class PCMenuController;
+class PCPersona;
+class PCPlugin;
+class PCStackCtrlr;
+class PCStackDocCtrlr;
+class PCTargetCtrlr;
+class PCToolController;
+class PCView;
+class QLabel;
+class QLayout;
+class QShortcut;
+class QUndoStack;
+class QWidget;
+class TYLHost;
+class TYLPluginInfo;
+class TYLRunInfo;
+class TYLSettings;
+class TYLUndoStack;
+
+class ZNCoreStackDocCtrlr;
+class ZNCoreViewController;
+
+
+class PCController : public IZNModuleCtrlr,
+                     public ZNCoreStackListener,
+                     public ITYLModuleOverflowContext,
+                     public IPCDeferredJobListener,
+                     public ZNGPUTexturePressureClient
+{
+    Q_OBJECT
+public:
+    // The source name failures are logged under.
+    static constexpr const char *kLogSource = "Source/Common/Plugin/Process/PCController";
+
+    explicit PCController(TYLUndoStack *undoStack);
+    ~PCController() override;
+
+    // Null before the controller is made and after it is destroyed.
+    Q_INVOKABLE static PCController *sharedInstance();
+
+    void setPlugin(PCPlugin *plugin) { mPlugin = plugin; }
+    PCPlugin *plugin() const { return mPlugin; }
+    // The product tests the controller makes; null answers "not that
+    // product" everywhere.
+    void setHostConfig(const IZNHostConfig *config) { mHostConfig = config; }
+
+    // ---- The module-controller interface.
+    QUndoStack *activeUndoStack() const override;
+    float zoomScale() const override;
+    void docChanged(int change) override;
+    void bundleChanged(ZNCoreStackBundle *bundle) override;
+    void setPresetHoverGate(bool open) override { mPresetHoverGate = open; }
+    bool presetHoverGate() const override { return mPresetHoverGate; }
+    void beginDownSampleMode() override;
+    void endDownSampleMode() override;
+
+    QUndoStack *overrideUndoStack() const { return mOverrideUndoStack; }
+    // The menus follow the stack that undo acts on.
+    void setOverrideUndoStack(QUndoStack *stack);
+
+    PCEmitter *emitter() const { return mEmitter; }
+    PCToolController *toolController() const { return mToolController; }
+    TYLSettings *settings() const { return mSettings.data(); }
+    PCView *view() const { return mView; }
+    PCStackCtrlr *stackCtrlr() const { return mStackCtrlr; }
+    ZNCoreStackDocCtrlr *docCtrlr() const;
+    TYLHost *host() const { return mHost; }
+    QWidget *viewWidget() const { return mViewWidget; }
+    bool editorFlag() const { return mEditorFlag; }
+    std::string personaID() const { return mPersonaID; }
+    ZNCoreViewController *viewController() const;
+    PCMenuController *menuController() const { return mMenuController; }
+    PCTargetCtrlr *targetCtrlr() const { return mTargetCtrlr; }
+    VemoExportToolButton *exportButton() const { return mExportButton; }
+    ZNDropTargetEventFilter *dropFilter() const { return mDropFilter; }
+    bool isActive() const { return mActive; }
+    int shortcutCount() const { return mShortcuts ? int(mShortcuts->size()) : 0; }
+    bool toolsAdded() const { return mToolsAdded; }
+    int editorMode() const { return mEditorMode; }
+    bool layerCommandsEnabled() const { return mLayerCommandsEnabled; }
+    int layerCountAtLoad() const { return mLayerCountAtLoad; }
+    bool notDocumentSwitch() const { return mNotDocumentSwitch; }
+
+    // ---- Own operations, in the order the editor's interface gives them.
+    virtual QString productName() const;
+    virtual CFStringRef productID() const;
+    // Every persona's last activation step, in persona-id order; a failure
+    // is logged and ends the walk. Always 0.
+    virtual int finalConfiguration(TYLRunInfo *runInfo);
+    // One personality per persona, in persona-id order.
+    virtual void fillPluginInfo(TYLPluginInfo *info);
+    // Makes the menu controller when there is none; 1026 when it cannot.
+    virtual int createMenuController();
+    virtual void prepareForQuit(bool editorFlag);
+    // documentSwitch: the module stays on show and only the document
+    // changes.
+    virtual int activate(TYLHost *host, TYLRunInfo *runInfo, bool editorFlag, PCStackDocCtrlr *docCtrlr,
+                         bool documentSwitch);
+    virtual int deactivate(bool documentSwitch);
+    // A fast switch to another document: the panels read it again.
+    virtual int reload(bool migrated);
+
+    // While events are blocked the module cannot be left. The thread that
+    // blocked them sees true at once; any other thread waits until they
+    // are unblocked.
+    Q_SLOT void blockEventsSlot(bool inBlockEvents);
+    virtual bool eventsBlocked() const;
+
+    bool hideExport() const { return mHideExport; }
+    void setHideExport(bool hide) { mHideExport = hide; }
+    virtual int registerShortcuts();
+    virtual void unregisterShortcuts();
+
+    int initialize(TYLHost *host, TYLSettings *settings, PCStackDocCtrlr *docCtrlr, bool editorFlag);
+    // Releases the tool controller; harmless twice.
+    Q_INVOKABLE void shutdown();
+    // Modes 1 and 3 to 7 take the layer commands away.
+    void setEditorMode(int mode, bool force);
+    void setLayerCommandsEnabled(bool enabled);
+
+    // ---- Personas.
+    // Makes and files the personas of the ids the editor knows.
+    int createPersonas(const QStringList &personaIDs);
+    Q_INVOKABLE void addPersona(PCPersona *inPersona);
+    PCPersona *personaWithID(const std::string &inPersonaID) const;
+    Q_INVOKABLE PCPersona *currentPersona() const;
+    std::vector<std::string> personaIDs() const;
+    // Shows the persona (empty: the first); force shows it again.
+    int switchPersonality(const std::string &personaID, bool force);
+
+    // ---- What the module object asks.
+    void setEditSingleImage(bool on) { mEditSingleImage = on; }
+    bool isEditSingleImage() const { return mEditSingleImage; }
+    void setSaveIntermediateFiles(bool on) { mSaveIntermediateFiles = on; }
+    bool saveIntermediateFiles() const { return mSaveIntermediateFiles; }
+    void setMultiplePhotos(bool on) { mMultiplePhotos = on; }
+    void setDocumentLoading(bool loading) { mDocLoading = loading; }
+    bool isDocumentLoading() const { return mDocLoading; }
+    // The keys that pass the module's input guard while a document loads:
+    // "1" to "5", "P", "U", "X", Left and Right, alone or with the keypad
+    // modifier.
+    static bool isRatingOrFlagKey(int key, Qt::KeyboardModifiers modifiers);
+    Q_INVOKABLE int waitBackgroundJobs() { return 0; }
+    // The save before the document is left; the save routing joins it.
+    virtual int saveForClose(bool allowAsync);
+    // The stack archive at activation differs from the document's now.
+    bool settingsChanged() const;
+    Q_INVOKABLE void onExport();
+
+    // ---- Overflow menu, deferred jobs and texture pressure.
+    void validateCommands(CommandStates &states) override;
+    void runCommand(int commandID) override;
+    Q_INVOKABLE void jobCompleted(PCDeferredJob *inJob) override;
+    int texturePressurePriority() const override { return 0; }
+    const char *texturePressureClientName() const override { return "PCController"; }
+    bool canPurgeForTexturePressure() const override { return false; }
+    size_t purgeForTexturePressure(size_t) override { return 0; }
+
+signals:
+    void exportRequested();
+
+private:
+    void registerForTexturePressure();
+    void makeSnapShotPreset();
+    void addTools();
+    void onDropKeys(const QList<ZNExploreKey> &keys);
+    void onDropUrls(const QList<QUrl> &urls);
+    void onToolAboutToChange();
+    void onToolChanged(int toolMode);
+    int fail(int code, int line) const;
+
+    TYLUndoStack *mUndoStack = nullptr;
+    QPointer<QUndoStack> mOverrideUndoStack;
+    std::string mPersonaID;
+    // The run's settings store: it goes with the run, which may end first.
+    QPointer<TYLSettings> mSettings;
+    PCPlugin *mPlugin = nullptr;
+    PCToolController *mToolController = nullptr;
+    PCView *mView = nullptr;
+    PCEmitter *mEmitter = nullptr;
+    PCTargetCtrlr *mTargetCtrlr = nullptr;
+    PCMenuController *mMenuController = nullptr;
+    TYLHost *mHost = nullptr;
+    bool mHideExport = false;
+    int mRunMode = 1;
+    bool mRunFlag = false;
+    // The events-blocked state and the thread that set it.
+    mutable std::mutex mBlockMutex;
+    mutable std::condition_variable mBlockCondition;
+    bool mEventsBlocked = false;
+    std::thread::id mBlockingThread;
+    bool mEditorFlag = true;
+    int mHostMode = 0;
+    bool mRunFlag2 = true;
+    QString mApplyText;
+    QString mCancelText;
+    std::shared_ptr<std::map<int, QShortcut *>> mShortcuts;
+    bool mActive = false;
+    PCStackCtrlr *mStackCtrlr = nullptr;
+    PCStackDocCtrlr *mDocCtrlr = nullptr;
+    QPointer<QWidget> mViewWidget;
+    ZNGPUMemoryMgr *mGPUMemoryMgr = nullptr;
+    bool mHostEditFlag = false;
+    bool mLayerCommandsEnabled = true;
+    std::map<std::string, PCPersona *> mPersonas;
+    QPointer<VemoExportToolButton> mExportButton;
+    int mZnphotoLayerChanges = 0;
+    int mPastedMaskCount = 0;
+    CFDataRef mReferenceSettings = nullptr;
+    bool mLayeredPromptAnswered = false;
+    bool mAskScaledProxy = true;
+    bool mDocSaved = false;
+    int mLayerCountAtLoad = 0;
+    bool mDocFullyLoaded = false;
+    bool mPresetHoverGate = false;
+    bool mNotDocumentSwitch = false;
+    int mOrientationAtLoad = 1;
+    int mEditorMode = 0;
+    bool mDocLoading = false;
+    QPointer<ZNDropTargetEventFilter> mDropFilter;
+    bool mToolsAdded = false;
+    bool mEditSingleImage = false;
+    bool mSaveIntermediateFiles = false;
+    bool mMultiplePhotos = false;
+    QRecursiveMutex mAIQuickMaskMutex;
+    QPointer<QLabel> mNoPhotoLabel;
+    QPointer<QLayout> mNoPhotoLayout;
+    IZNNDProgressProvider *mProgressProvider = nullptr;
+    const IZNHostConfig *mHostConfig = nullptr;
+    ZNExploreKey mDocKey;
+};
+
+// The progress the host's photo browser shows for the controller's
+// non-destructive settings work.
+class PCNDProgressProvider : public IZNNDProgressProvider
+{
+public:
+    explicit PCNDProgressProvider(PCController *controller) : mController(controller) {}
+    ~PCNDProgressProvider() override = default;
+
+    ZNProgressRef beginProgress(const QString &title, bool cancellable) override;
+    int runProgress() override;
+    void endProgress() override;
+
+private:
+    PCController *mController;
+};

@@ -1,0 +1,7 @@
+#include "edit/stack/PCStackProperties.h"
+
+PCStackProperties *PCStackProperties::instance()
+{
+    static PCStackProperties panel;
+    return &panel;
+}

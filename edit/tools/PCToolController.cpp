@@ -1,0 +1,63 @@
+#include "edit/tools/PCToolController.h"
+
+PCToolController::PCToolController()
+{
+    auto *button = new QToolButton;
+    button->setObjectName(QStringLiteral("mPanAndZoomToolButton"));
+    button->setText(tr("Zoom"));
+    button->setToolTip(tr("Pan and Zoom"));
+    button->setCheckable(true);
+    connect(button, &QToolButton::clicked, this, [this] { switchToTool(kToolPanAndZoom); });
+    mPanAndZoomButton = button;
+}
+
+PCToolController::~PCToolController()
+{
+    // The button belongs to the tool well while it shows there; one never
+    // placed is ours.
+    if (mPanAndZoomButton && !mPanAndZoomButton->parent())
+        delete mPanAndZoomButton;
+}
+
+QList<PCToolController::ToolGroup> PCToolController::toolGroups() const
+{
+    QList<ToolGroup> groups;
+    if (mPanAndZoomButton)
+        groups.append(ToolGroup{{{mPanAndZoomButton.data(), nullptr}}, tr("View")});
+    return groups;
+}
+
+void PCToolController::activateDefaultTool()
+{
+    switchToTool(kToolPanAndZoom);
+}
+
+void PCToolController::deactivateTools()
+{
+    if (mCurrentTool == kToolNone)
+        return;
+    emit toolAboutToChange();
+    mCurrentTool = kToolNone;
+    if (mPanAndZoomButton)
+        mPanAndZoomButton->setChecked(false);
+    emit toolChanged(mToolMode);
+}
+
+void PCToolController::switchToTool(int toolID)
+{
+    if (toolID != kToolPanAndZoom || toolID == mCurrentTool)
+        return;
+    emit toolAboutToChange();
+    mCurrentTool = toolID;
+    if (mPanAndZoomButton)
+        mPanAndZoomButton->setChecked(true);
+    emit toolChanged(mToolMode);
+}
+
+void PCToolController::setToolMode(int mode, bool force)
+{
+    if (mode == mToolMode && !force)
+        return;
+    mToolMode = mode;
+    emit toolChanged(mode);
+}

@@ -1,0 +1,36 @@
+#include "services/migration/ELLrMigration.h"
+
+#include "platform/qtcore/services/ZNCoreStackDocCtrlr.h"
+#include "platform/qtcore/services/ZNNDPresetWrapper.h"
+
+ELLrMigration::ELLrMigration() = default;
+
+ELLrMigration::~ELLrMigration()
+{
+    setDocCtrlr(nullptr);
+    setSettings(nullptr);
+}
+
+void ELLrMigration::setDocCtrlr(ZNCoreStackDocCtrlr *docCtrlr)
+{
+    if (docCtrlr)
+        docCtrlr->AddRef();
+    if (mDocCtrlr)
+        mDocCtrlr->Release();
+    mDocCtrlr = docCtrlr;
+}
+
+void ELLrMigration::setSettings(ZNNDPresetWrapper *settings)
+{
+    if (settings)
+        settings->AddRef();
+    if (mSettings)
+        mSettings->Release();
+    mSettings = settings;
+}
+
+int ELLrMigration::migratePhoto(const ZNQtPath &, int, bool, ZNProgressRef, const QString &)
+{
+    // No other catalog is read in this edition: nothing to migrate from.
+    return 1025;
+}
