@@ -1,6 +1,8 @@
-// Built-in renderers. Geometric filters resample through OpenCV with maps
-// computed from the filter's whole-image transform, so a pixel comes out
-// the same whichever tile (or odd rectangle) it is rendered in.
+// Built-in renderers. Geometric filters resample at positions computed from
+// the filter's whole-image transform (OpenCV's bilinear weighting, our own
+// loops), so a pixel comes out the same whichever tile (or odd rectangle)
+// it is rendered in. The transform and an angled crop read a source's
+// pixels directly when the engine hands them over.
 
 #include "platform/qtcore/services/render/ZNCoreFilterRenderers.h"
 

@@ -6,9 +6,19 @@
 // must deliver (the union of what its consumers ask for), then evaluates
 // the nodes from the sources up, each over its rect exactly once, in float
 // RGBA with premultiplied alpha. A node used twice is evaluated once; a
-// source is converted only where it is needed. Nodes whose tiles are worth
-// keeping are assembled from the tile cache, tile by tile, on the same
-// grid, so a tile's pixels never depend on which render made it.
+// source is converted only where it is needed, and not at all when only
+// resampling filters read it (they take its pixels as they are). Nodes
+// whose tiles are worth keeping are assembled from the tile cache, tile by
+// tile, on the same grid, so a tile's pixels never depend on which render
+// made it. A top tile that is not kept is made in bands of rows, whose
+// buffers stay in the processor's cache from node to node and which share
+// out a render of few tiles among all threads; every pixel depends only on
+// its position, so bands, tiles and whole renders agree exactly.
+//
+// The work runs on the engine's own threads (ZNCoreRenderThreads.h);
+// intermediate pixels live in scratch buffers handed from piece to piece.
+// A consumer can take the finished pixels part by part (the sink form of
+// render) and turn them into its own format while they are fresh.
 
 #include "platform/qtcore/services/render/ZNCoreImage.h"
 
