@@ -5,7 +5,6 @@
 
 #include "app/mainwindow/ELMainWindowUi.h"
 #include "app/modules/ELPluginMgr.h"
-#include "app/modules/ELPluginSwitchInfo.h"
 #include "app/settings/ELSettings.h"
 #include "app/shell/ELHostConfig.h"
 #include "app/shell/ELOpenInfo.h"
@@ -15,6 +14,7 @@
 #include "platform/qtcore/ZNQtServer.h"
 #include "platform/qtcore/services/ZNNDService.h"
 #include "platform/qtcore/services/ZNShortcutManager.h"
+#include "platform/tyl/ELPluginSwitchInfo.h"
 #include "platform/widgets/VemoApplication.h"
 #include "app/widgets/ELFilmstrip.h"
 #include "platform/widgets/VemoFilmstrip.h"

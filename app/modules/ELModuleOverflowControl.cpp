@@ -3,9 +3,9 @@
 #include "app/modules/ELOverflowMenu.h"
 #include "app/modules/ELPlugin.h"
 #include "app/modules/ELPluginMgr.h"
-#include "app/modules/ITYLModuleOverflowContext.h"
 #include "app/shell/ELHostConfig.h"
 #include "platform/qtcore/services/ZNNDService.h"
+#include "platform/tyl/ITYLModuleOverflowContext.h"
 
 #include <QtGui/QAction>
 #include <QtWidgets/QAbstractButton>

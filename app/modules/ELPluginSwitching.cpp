@@ -6,7 +6,6 @@
 #include "app/modules/ELPluginMgr.h"
 
 #include "app/modules/ELPlugin.h"
-#include "app/modules/ELPluginSwitchInfo.h"
 #include "app/settings/ELSettings.h"
 #include "app/shell/ELHostConfig.h"
 #include "app/shell/ELUtils.h"
@@ -20,6 +19,7 @@
 #include "platform/qtcore/services/ZNExploreService.h"
 #include "platform/qtcore/services/ZNNDService.h"
 #include "platform/qtcore/services/types/ZNExploreBaseItem.h"
+#include "platform/tyl/ELPluginSwitchInfo.h"
 #include "platform/tyl/IZNPlugin.h"
 #include "platform/tyl/TYLDocContextMap.h"
 #include "platform/tyl/TYLHost.h"

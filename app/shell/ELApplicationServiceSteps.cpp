@@ -33,6 +33,7 @@
 #include "files/upgrade/ELExploreToolsForUpgrade.h"
 #include "files/upgrade/ELExploreUpgradeDatabaseCmd.h"
 #include "files/utils/ELFileUtils.h"
+#include "platform/qtcore/services/ZNCoreStackDocBuilder.h"
 #include "platform/core/ZNLog.h"
 #include "platform/core/ZNProcess.h"
 #include "platform/core/ZNProduct.h"
@@ -321,6 +322,9 @@ int ELApplication::startPreviewService()
     // the main window's image provider.
     ELPhotoBuilder::setImageProviderSource(&ELMainWindow::hostImageProvider);
     preview->setRenderer(std::make_shared<ELPhotoBuilderRenderer>());
+    // Stored settings are drawn by the stack document builder: previews
+    // show the photo as edited.
+    ZNCoreStackDocBuilder::installSettingsRenderer();
     return 0;
 }
 

@@ -2,7 +2,6 @@
 
 #include "app/mainwindow/ELMainWindow.h"
 #include "app/modules/ELPluginMgr.h"
-#include "app/modules/ELPluginSwitchInfo.h"
 #include "app/settings/ELSettings.h"
 #include "app/shell/ELHostConfig.h"
 #include "app/shell/ELUtils.h"
@@ -36,6 +35,7 @@
 #include "platform/qtcore/services/ZNPreviewSvcParams.h"
 #include "platform/qtcore/services/types/ZNExploreMetadataProperties.h"
 #include "platform/qtcore/services/types/ZNExplorePhoto.h"
+#include "platform/tyl/ELPluginSwitchInfo.h"
 #include "platform/tyl/TYLFilmstrip.h"
 #include "platform/tyl/TYLHost.h"
 #include "platform/tyl/ZNBookmarkManager.h"

@@ -3,10 +3,10 @@
 
 #include "app/modules/ELModuleOverflowControl.h"
 #include "app/modules/ELPluginMgr.h"
-#include "app/modules/ITYLModuleOverflowContext.h"
 #include "app/tests/ELGuiAppFixture.h"
 #include "app/tests/ELSettingsFixture.h"
 #include "platform/qtcore/services/ZNNDService.h"
+#include "platform/tyl/ITYLModuleOverflowContext.h"
 
 #include <QtGui/QAction>
 #include <QtWidgets/QMenu>

@@ -5,7 +5,6 @@
 
 #include "app/modules/ELPlugin.h"
 #include "app/modules/ELPluginMgr.h"
-#include "app/modules/ELPluginSwitchInfo.h"
 #include "app/settings/ELSettings.h"
 #include "app/tests/ELGuiAppFixture.h"
 #include "platform/core/ZNLog.h"
@@ -16,6 +15,7 @@
 #include "platform/qtcore/services/ZNExploreParams.h"
 #include "platform/qtcore/services/ZNExploreService.h"
 #include "platform/qtcore/services/ZNNDService.h"
+#include "platform/tyl/ELPluginSwitchInfo.h"
 #include "platform/tyl/TYLHost.h"
 #include "platform/tyl/TYLPluginBase.h"
 #include "platform/tyl/TYLPluginInfo.h"

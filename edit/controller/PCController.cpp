@@ -335,7 +335,7 @@ int PCController::activate(TYLHost *host, TYLRunInfo *runInfo, bool editorFlag, 
     if (!docCtrlr || !runInfo)
         return fail(kErrMissing, __LINE__);
 
-    // 1. A document without layers gets an empty one to edit.
+    // A document without layers gets an empty one to edit.
     if (docCtrlr->numLayers() < 1) {
         ZNCoreStackLayer *layer = nullptr;
         int result = docCtrlr->createLayer(QString(), &layer);
@@ -348,16 +348,14 @@ int PCController::activate(TYLHost *host, TYLRunInfo *runInfo, bool editorFlag, 
         docCtrlr->setTargetLayer(0);
     }
 
-    // 2-3.
     if (createMenuController() != 0 || !mMenuController)
         return fail(kErrMissing, __LINE__);
     if (int result = initialize(host, runInfo->settings, docCtrlr, editorFlag); result != 0)
         return fail(result, __LINE__);
 
-    // 4.
     mNotDocumentSwitch = !documentSwitch;
 
-    // 5. The "no photo" label over the view, hidden while a document shows.
+    // The "no photo" label over the view, hidden while a document shows.
     if (!mNoPhotoLabel && host && host->mainPanel()) {
         auto *label = new QLabel(host->mainPanel());
         label->setObjectName(QStringLiteral("mNoPhotoLabel"));
@@ -374,13 +372,11 @@ int PCController::activate(TYLHost *host, TYLRunInfo *runInfo, bool editorFlag, 
     if (mNoPhotoLayout)
         mNoPhotoLayout->setEnabled(true);
 
-    // 7.
     if (host) {
         const bool suite = mHostConfig && mHostConfig->productIsPhotoSuite();
         host->setBreadcrumbBarVisible(suite && !runInfo->editSingleImage);
     }
 
-    // 8.
     mRunFlag2 = runInfo->runFlagE;
     mApplyText = runInfo->menuApplyText();
     mCancelText = runInfo->menuCancelText();
@@ -390,7 +386,6 @@ int PCController::activate(TYLHost *host, TYLRunInfo *runInfo, bool editorFlag, 
     mHostEditFlag = mRunMode != 2 && runInfo->photoSuiteSecondFlag;
     mPersonaID = runInfo->personalityID;
 
-    // 9-10.
     mViewWidget = mPlugin ? mPlugin->viewWidget() : nullptr;
     if (TYLFilmstrip *filmstrip = host ? host->filmstrip() : nullptr) {
         if (!mProgressProvider)
@@ -398,7 +393,6 @@ int PCController::activate(TYLHost *host, TYLRunInfo *runInfo, bool editorFlag, 
         filmstrip->setClient(mPlugin, mUndoStack, mProgressProvider);
     }
 
-    // 11.
     if (int result = mMenuController->activate(); result != 0)
         return fail(result, __LINE__);
     if (documentSwitch) {
@@ -410,7 +404,7 @@ int PCController::activate(TYLHost *host, TYLRunInfo *runInfo, bool editorFlag, 
     mZnphotoLayerChanges = 0;
     mPastedMaskCount = 0;
 
-    // 12. A button left by an activation that was not undone goes first.
+    // A button left by an activation that was not undone goes first.
     if (mExportButton) {
         if (host)
             host->removeUtilityToolItem(mExportButton, kExportButtonArea);
@@ -424,7 +418,6 @@ int PCController::activate(TYLHost *host, TYLRunInfo *runInfo, bool editorFlag, 
         host->addUtilityToolButton(exportButton, kExportButtonArea);
     exportButton->setVisible(!mHideExport);
 
-    // 13-15.
     if (int result = registerShortcuts(); result != 0)
         return fail(result, __LINE__);
     if (int result = mView->activate(mPersonaID); result != 0)
@@ -435,10 +428,9 @@ int PCController::activate(TYLHost *host, TYLRunInfo *runInfo, bool editorFlag, 
         addTools();
     }
 
-    // 16. Preset browsing joins with the presets.
+    // Preset browsing joins with the presets.
     mActive = true;
 
-    // 17-22.
     if (int result = mView->createPanels(); result != 0)
         return fail(result, __LINE__);
     finalConfiguration(runInfo);
@@ -449,7 +441,7 @@ int PCController::activate(TYLHost *host, TYLRunInfo *runInfo, bool editorFlag, 
     mTargetCtrlr->refresh();
     mTargetCtrlr->setEnabled(true);
 
-    // 23. A native document never keeps the layer step 1 made: that layer
+    // A native document never keeps the empty layer added above: that layer
     // goes again as an undoable delete, and the clear below drops it.
     ZNCoreStackLayer *target = docCtrlr->targetLayer();
     if (ZNQtPath(docCtrlr->docPath()).isZNPhoto() && target && target->name().isEmpty()) {
@@ -463,7 +455,6 @@ int PCController::activate(TYLHost *host, TYLRunInfo *runInfo, bool editorFlag, 
         setEditorMode(0, false);
     }
 
-    // 24.
     mUndoStack->clear();
     if (host) {
         host->setResetButtonMode(docCtrlr->numLayers() == 1);
@@ -474,7 +465,6 @@ int PCController::activate(TYLHost *host, TYLRunInfo *runInfo, bool editorFlag, 
     mToolController->updateTargets(docCtrlr);
     mOrientationAtLoad = 1;
 
-    // 25.
     if (!mDropFilter && mViewWidget) {
         auto *filter = new ZNDropTargetEventFilter(mViewWidget, ZNDropTargetEventFilter::kDropBoth);
         connect(filter, &ZNDropTargetEventFilter::keysDropped, this, &PCController::onDropKeys);
@@ -482,7 +472,6 @@ int PCController::activate(TYLHost *host, TYLRunInfo *runInfo, bool editorFlag, 
         mDropFilter = filter;
     }
 
-    // 26.
     connect(mToolController, &PCToolController::toolAboutToChange, this, &PCController::onToolAboutToChange,
             Qt::UniqueConnection);
     connect(mToolController, &PCToolController::toolChanged, this, &PCController::onToolChanged,
@@ -494,7 +483,6 @@ int PCController::activate(TYLHost *host, TYLRunInfo *runInfo, bool editorFlag, 
 
 int PCController::deactivate(bool documentSwitch)
 {
-    // 1.
     if (documentSwitch) {
         if (mReferenceSettings) {
             CFRelease(mReferenceSettings);
@@ -510,13 +498,11 @@ int PCController::deactivate(bool documentSwitch)
             mNoPhotoLayout->setEnabled(true);
     }
 
-    // 2.
     disconnect(mToolController, &PCToolController::toolAboutToChange, this, &PCController::onToolAboutToChange);
     disconnect(mToolController, &PCToolController::toolChanged, this, &PCController::onToolChanged);
     mTargetCtrlr->setEnabled(false);
     mTargetCtrlr->setDocCtrlr(nullptr);
 
-    // 3.
     if (mActive) {
         mToolController->endCurrentEdit();
         mUndoStack->clear();
@@ -554,10 +540,8 @@ int PCController::deactivate(bool documentSwitch)
         prepareForQuit(mEditorFlag);
     }
 
-    // 4.
     delete mDropFilter.data();
 
-    // 5.
     return fail(ZNLensMgr::sharedInstance()->reconcileOverrides(), __LINE__);
 }
 

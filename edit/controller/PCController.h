@@ -6,7 +6,6 @@
 // emitter, targeting and menus, holds the open document's stack controller,
 // keeps the personas, and answers the host for the module.
 
-#include "app/modules/ITYLModuleOverflowContext.h"
 #include "edit/controller/PCDeferredJobMgr.h"
 #include "edit/controller/ZNGPUMemoryMgr.h"
 #include "platform/corefoundation/CFBase.h"
@@ -14,6 +13,7 @@
 #include "platform/qtcore/services/IZNNDProgressProvider.h"
 #include "platform/qtcore/services/stack/ZNCoreStackListener.h"
 #include "platform/qtcore/services/types/ZNExploreKey.h"
+#include "platform/tyl/ITYLModuleOverflowContext.h"
 #include "platform/tyl/IZNModuleCtrlr.h"
 #include "platform/tyl/TYLSettings.h"
 #include "platform/widgets/VemoExportToolButton.h"

@@ -1,6 +1,5 @@
 #include "edit/module/PCPlugin.h"
 
-#include "app/modules/ELPluginSwitchInfo.h"
 #include "edit/controller/PCController.h"
 #include "edit/emitter/PCEmitter.h"
 #include "edit/module/PCDebugOptions.h"
@@ -30,6 +29,7 @@
 #include "platform/qtcore/services/render/ZNCoreImage.h"
 #include "platform/toolbox/ZNAnalyticsFeatures.h"
 #include "platform/tyl/ELPluginDeactivateInfo.h"
+#include "platform/tyl/ELPluginSwitchInfo.h"
 #include "platform/tyl/TYLFilmstrip.h"
 #include "platform/tyl/TYLHost.h"
 #include "platform/tyl/TYLPluginInfo.h"
@@ -251,18 +251,15 @@ void PCPlugin::stopTimers()
 int PCPlugin::activate(TYLRunInfo &runInfo)
 {
     TYLHost *h = host();
-    // 1-2.
     mDocMgr->initialize(h);
     connect(mDocMgr, &PCDocMgr::docReady, this, &PCPlugin::onDocReady, Qt::UniqueConnection);
 
-    // 3.
     int result = IZNPlugin::activate(runInfo);
     if (result != 0)
         return logFailure(result, __LINE__);
     if (h)
         h->showGreeting(1, TYLStartupGreetingContext(), false);
 
-    // 4-5.
     mDeactivated = false;
     mDisplayUI = true;
     mRunSettings = runInfo.settings;
@@ -272,7 +269,7 @@ int PCPlugin::activate(TYLRunInfo &runInfo)
     mPCController->setEditSingleImage(runInfo.editSingleImage);
     mPCController->setSaveIntermediateFiles(runInfo.saveIntermediateFiles);
 
-    // 6. A single photo to edit is the filmstrip's current one.
+    // A single photo to edit is the filmstrip's current one.
     TYLFilmstrip *filmstrip = h ? h->filmstrip() : nullptr;
     if (runInfo.editSingleImage && filmstrip && !runInfo.photos.isEmpty() && runInfo.photos.first().location()) {
         const ZNExploreKey key = runInfo.photos.first().location()->exploreKey();
@@ -280,7 +277,6 @@ int PCPlugin::activate(TYLRunInfo &runInfo)
             filmstrip->selectItem(key);
     }
 
-    // 8.
     if (h) {
         h->connectLeftTabSelected(this, SLOT(leftTabSelected(QString)));
         h->setDisplayMode(kDisplayMode, true);
@@ -291,14 +287,12 @@ int PCPlugin::activate(TYLRunInfo &runInfo)
     if (ZNCoreViewController *nav = navigatorViewController())
         nav->activate();
 
-    // 9.
     if (runInfo.nativeDocPhoto || runInfo.photos.isEmpty())
         result = openDocument(runInfo);
     else
         result = openPhotos(runInfo);
 
     if (result != 0) {
-        // 10.
         logFailure(result, __LINE__);
         const QByteArray path = mDocPath.toUtf8();
         const char *preset = runInfo.preset() ? ", preset" : "";
@@ -306,12 +300,10 @@ int PCPlugin::activate(TYLRunInfo &runInfo)
         ZNLogWithParams(0, "PCPlugin", result, "activate failed '%s' (%s%s%s)", path.constData(),
                         runInfo.personalityID.c_str(), preset, conduit);
     } else if (!runInfo.quiet && qApp) {
-        // 11.
         qApp->installEventFilter(this);
         mFilterInstalled = true;
     }
 
-    // 12-13.
     if (mDocCtrlr) {
         if (ZNCoreViewController *view = coreViewController())
             view->activate();
@@ -633,7 +625,6 @@ bool PCPlugin::confirmLeaveAfterFailedSave(int code)
 
 bool PCPlugin::shouldDeactivate(TYLRunInfo &, ELPluginDeactivateInfo &info, ELPluginSwitchInfo &request)
 {
-    // 1.
     if (mPCController->eventsBlocked())
         return false;
     mPCController->waitBackgroundJobs();
@@ -642,7 +633,6 @@ bool PCPlugin::shouldDeactivate(TYLRunInfo &, ELPluginDeactivateInfo &info, ELPl
     const bool skipExport = request.mSkipExport;
     const bool hushline = mHostConfig && mHostConfig->productIsHushline();
     const bool singleImage = mPCController->isEditSingleImage();
-    // 2-3.
     if (!quitting && !skipExport) {
         if (singleImage) {
             if (quickExportDocOnShow(&request) != 0)
@@ -652,28 +642,23 @@ bool PCPlugin::shouldDeactivate(TYLRunInfo &, ELPluginDeactivateInfo &info, ELPl
                 return false;
         }
     }
-    // 4.
     if (mPCController->currentPersona() && mDocCtrlr && mPCController->toolController())
         mPCController->toolController()->setToolMode(PCToolController::kToolModeRest, false);
-    // 5.
     info.setDocCtrlr(mDocCtrlr);
     if (!mDocCtrlr || mRunMode != 1)
         return true;
-    // 6.
     if (auto *doc = dynamic_cast<PCStackDocCtrlr *>(mDocCtrlr)) {
         ZNCoreStackConfig config;
         doc->flushRetouchCache(&config);
     }
-    // 7.
     if (quitting)
         return true;
-    // 8.
     if (singleImage && !mPCController->saveIntermediateFiles()) {
         if (hushline && mDocCtrlr->numLayers() > 1)
             return true;
         return true;
     }
-    // 9. A save that fails must not lose the edits unseen: leaving for no
+    // A save that fails must not lose the edits unseen: leaving for no
     // other module keeps the module; otherwise the user decides.
     const bool suite = mHostConfig && mHostConfig->productIsPhotoSuite();
     const int result = saveForLeaving(suite && info.exitMode() != kExitLeaveToNone);
@@ -688,11 +673,9 @@ bool PCPlugin::shouldDeactivate(TYLRunInfo &, ELPluginDeactivateInfo &info, ELPl
 int PCPlugin::deactivate(TYLRunInfo &runInfo, ELPluginDeactivateInfo &info)
 {
     TYLHost *h = host();
-    // 1.
     const int base = IZNPlugin::deactivate(runInfo, info);
     mDeactivated = true;
 
-    // 2.
     disconnect(mDocMgr, &PCDocMgr::docReady, this, &PCPlugin::onDocReady);
     if (h) {
         h->disconnectLeftTabSelected(this, SLOT(leftTabSelected(QString)));
@@ -700,20 +683,16 @@ int PCPlugin::deactivate(TYLRunInfo &runInfo, ELPluginDeactivateInfo &info)
     }
     stopTimers();
 
-    // 3.
     info.setDocCtrlr(mDocCtrlr);
 
-    // 4.
     mDocKey = ZNExploreKey();
     mCurrentKey = ZNExploreKey();
     mUndoStack.clear();
     const int result = logFailure(mPCController->deactivate(false), __LINE__);
 
-    // 5.
     TYLFilmstrip *filmstrip = h ? h->filmstrip() : nullptr;
     const bool hushline = mHostConfig && mHostConfig->productIsHushline();
 
-    // 6.
     const std::string &next = runInfo.nextPluginID;
     if (next.empty() || next == ZNNDService::kZNTYLPluginIDBrowseLight) {
         for (ZNCoreViewController *view : {coreViewController(), navigatorViewController()}) {
@@ -723,13 +702,11 @@ int PCPlugin::deactivate(TYLRunInfo &runInfo, ELPluginDeactivateInfo &info)
     }
     Q_UNUSED(hushline);
 
-    // 8.
     setDocCtrlr(nullptr);
     mDocPath.clear();
     mDocName.clear();
     mDocMgr->shutdown();
 
-    // 9.
     if (h && !h->previewMode())
         h->setPreviewMode(true);
     mPCController->setDocumentLoading(false);
@@ -742,13 +719,11 @@ int PCPlugin::deactivate(TYLRunInfo &runInfo, ELPluginDeactivateInfo &info)
         h->setResetButtonMode(true);
     }
 
-    // 10.
     if (mInterimCtrlr) {
         mInterimCtrlr->Release();
         mInterimCtrlr = nullptr;
     }
 
-    // 11.
     if (next != ZNNDService::kZNTYLPluginIDBrowse) {
         for (ZNCoreViewController *view : {coreViewController(), navigatorViewController()}) {
             if (view)
@@ -777,17 +752,14 @@ bool PCPlugin::eventFilter(QObject *watched, QEvent *event)
 {
     TYLHost *h = host();
     QWidget *mainWidget = h ? h->mainWindow() : nullptr;
-    // 1.
     if (!mainWidget)
         return IZNPlugin::eventFilter(watched, event);
     PCToolController *tools = mPCController->toolController();
     const QEvent::Type type = event->type();
 
-    // 2.
     if (type == QEvent::KeyRelease && mPresetModifier)
         mPresetModifier = false;
 
-    // 3.
     if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && mainWidget->isActiveWindow()
         && !(tools && tools->toolTakesKeys())) {
         auto *key = static_cast<QKeyEvent *>(event);
@@ -807,7 +779,6 @@ bool PCPlugin::eventFilter(QObject *watched, QEvent *event)
         }
     }
 
-    // 4.
     if (mPendingLoads != 0 || mLoadState != 0) {
         auto *widget = qobject_cast<QWidget *>(watched);
         switch (type) {
@@ -842,7 +813,6 @@ bool PCPlugin::eventFilter(QObject *watched, QEvent *event)
             break;
         }
     }
-    // 5.
     return IZNPlugin::eventFilter(watched, event);
 }
 

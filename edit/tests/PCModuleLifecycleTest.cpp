@@ -2,7 +2,6 @@
 // leaving, input while active, the composite for the host, and the
 // controller's events-blocked state across threads.
 
-#include "app/modules/ELPluginSwitchInfo.h"
 #include "edit/controller/PCController.h"
 #include "edit/module/PCPlugin.h"
 #include "edit/tests/PCModuleFixture.h"
@@ -18,6 +17,7 @@
 #include "platform/qtcore/services/ZNNDService.h"
 #include "platform/qtcore/services/ZNCoreStackLayer.h"
 #include "platform/tyl/ELPluginDeactivateInfo.h"
+#include "platform/tyl/ELPluginSwitchInfo.h"
 #include "platform/tyl/TYLRunInfo.h"
 #include "platform/tyl/TYLRunInfoPhoto.h"
 #include "platform/widgets/ZNWidgetsNavigationKeys.h"

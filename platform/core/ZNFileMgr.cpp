@@ -10,6 +10,10 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QSaveFile>
 
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
 namespace {
 
 constexpr int kErrNoObject = 1026;
@@ -70,4 +74,45 @@ int ZNFileMgrDeleteFile(CFURLRef url)
     if (info.isDir() && !info.isSymLink())
         return kErrNotMade;
     return QFile::remove(path) ? 0 : kErrNotMade;
+}
+
+int ZNFileMgrCreateUniqueFileNameTemp(CFURLRef folder, CFStringRef prefix, int flags, CFURLRef *outURL)
+{
+    Q_UNUSED(flags);
+    if (!outURL)
+        return kErrNoObject;
+    *outURL = nullptr;
+    const QString dir = localPath(folder);
+    const QString start = prefix ? ZNCFStringToQString(prefix) : QString();
+    if (dir.isEmpty() || start.isEmpty() || start.contains(QLatin1Char('/')))
+        return kErrNoObject;
+    QByteArray pattern = QFile::encodeName(QDir(dir).filePath(start + QStringLiteral("XXXXXX")));
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0)
+        return kErrNotMade;
+    ::close(fd);
+    const QString made = QFile::decodeName(pattern);
+    CFStringRef text = ZNCFStringCreateFromQString(made);
+    *outURL = text ? CFURLCreateWithFileSystemPath(kCFAllocatorDefault, text, kCFURLPOSIXPathStyle, false) : nullptr;
+    if (text)
+        CFRelease(text);
+    if (!*outURL) {
+        QFile::remove(made);
+        return kErrNotMade;
+    }
+    return 0;
+}
+
+int ZNFileMgrReplaceFileWithFile(CFURLRef source, CFURLRef target)
+{
+    const QString from = localPath(source);
+    const QString to = localPath(target);
+    if (from.isEmpty() || to.isEmpty())
+        return kErrNoObject;
+    const QFileInfo fromInfo(from);
+    if (!fromInfo.exists())
+        return 1059;
+    if (fromInfo.absoluteDir() != QFileInfo(to).absoluteDir())
+        return 1005;
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0 ? 0 : kErrNotMade;
 }

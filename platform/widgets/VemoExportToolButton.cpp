@@ -1,58 +1,58 @@
 #include "platform/widgets/VemoExportToolButton.h"
 
+#include "platform/widgets/VemoStyleTheme.h"
+
+#include <QtGui/QIcon>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
-#include <QtWidgets/QStyleOptionToolButton>
-#include <QtWidgets/QStylePainter>
+#include <QtGui/QPixmap>
+
+#include <algorithm>
+
+namespace {
+
+QPixmap exportGlyph(int size, const QColor &color)
+{
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(color, std::max(1.0, size / 12.0));
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    painter.setPen(pen);
+    const auto at = [size](qreal x, qreal y) { return QPointF(x * size, y * size); };
+    QPainterPath tray;
+    tray.moveTo(at(0.18, 0.52));
+    tray.lineTo(at(0.18, 0.84));
+    tray.lineTo(at(0.82, 0.84));
+    tray.lineTo(at(0.82, 0.52));
+    painter.drawPath(tray);
+    painter.drawLine(at(0.5, 0.66), at(0.5, 0.14));
+    painter.drawPolyline(QPolygonF({at(0.32, 0.32), at(0.5, 0.14), at(0.68, 0.32)}));
+    return pixmap;
+}
+
+QIcon exportIcon()
+{
+    const VemoStyleTheme &theme = VemoStyleTheme::instance();
+    QIcon icon;
+    for (int size : {16, 24, 32, 48}) {
+        icon.addPixmap(exportGlyph(size, theme.windowTextColor()), QIcon::Normal);
+        icon.addPixmap(exportGlyph(size, theme.windowTextColor(QPalette::Disabled)), QIcon::Disabled);
+    }
+    return icon;
+}
+
+} // namespace
 
 VemoExportToolButton::VemoExportToolButton(QWidget *parent)
     : VemoToolButton(parent)
 {
     setObjectName(QStringLiteral("mExportButton"));
     setText(tr("Export"));
+    setIcon(exportIcon());
     setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
-}
-
-QSize VemoExportToolButton::sizeHint() const
-{
-    const QFontMetrics metrics(font());
-    const int width = qMax(48, metrics.horizontalAdvance(text()) + 16);
-    return QSize(width, 24 + metrics.height() + 10);
-}
-
-void VemoExportToolButton::paintEvent(QPaintEvent *)
-{
-    QStylePainter painter(this);
-    QStyleOptionToolButton option;
-    initStyleOption(&option);
-    // The frame and caption from the style, the glyph drawn here so that it
-    // needs no icon resource and follows the text colour.
-    option.icon = QIcon();
-    option.toolButtonStyle = Qt::ToolButtonTextOnly;
-    const QRect full = rect();
-    const int glyphHeight = 20;
-    option.rect = QRect(full.left(), full.top() + glyphHeight, full.width(), full.height() - glyphHeight);
-    painter.drawComplexControl(QStyle::CC_ToolButton, option);
-
-    painter.setRenderHint(QPainter::Antialiasing);
-    QColor ink = palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText);
-    if (underMouse() && isEnabled())
-        ink = palette().color(QPalette::Highlight);
-    QPen pen(ink, 1.6);
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    painter.setPen(pen);
-    const QPointF centre(full.center().x() + 0.5, 4 + glyphHeight / 2.0);
-    // A tray with an arrow leaving it upwards.
-    QPainterPath tray;
-    tray.moveTo(centre.x() - 7, centre.y());
-    tray.lineTo(centre.x() - 7, centre.y() + 6);
-    tray.lineTo(centre.x() + 7, centre.y() + 6);
-    tray.lineTo(centre.x() + 7, centre.y());
-    painter.drawPath(tray);
-    painter.drawLine(QPointF(centre.x(), centre.y() + 3), QPointF(centre.x(), centre.y() - 8));
-    painter.drawLine(QPointF(centre.x() - 4, centre.y() - 4), QPointF(centre.x(), centre.y() - 8));
-    painter.drawLine(QPointF(centre.x() + 4, centre.y() - 4), QPointF(centre.x(), centre.y() - 8));
 }

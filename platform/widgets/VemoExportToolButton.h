@@ -1,8 +1,9 @@
 #pragma once
 
 // The Export button an editing module puts into the host's tool well: a
-// tool button with the export glyph drawn over its caption, and a menu
-// arrow when a module gives it a menu of export choices.
+// themed tool button whose icon is the export glyph (a tray with an arrow
+// leaving it), drawn so that it needs no image file. The tool well decides
+// whether its caption shows, as for every other button there.
 
 #include "platform/widgets/VemoToolButton.h"
 
@@ -11,9 +12,4 @@ class VemoExportToolButton : public VemoToolButton
     Q_OBJECT
 public:
     explicit VemoExportToolButton(QWidget *parent = nullptr);
-
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
 };

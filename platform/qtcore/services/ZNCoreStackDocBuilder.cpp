@@ -4,15 +4,25 @@
 #include "platform/core/ZNImage.h"
 #include "platform/core/ZNLog.h"
 #include "platform/core/ZNProgress.h"
+#include "platform/corefoundation/CFArray.h"
 #include "platform/corefoundation/CFQtBridge.h"
 #include "platform/corefoundation/CFURL.h"
 #include "platform/document/ZNDoc.h"
 #include "platform/document/ZNImageFormatRead.h"
 #include "platform/document/ZNMetaData.h"
 #include "platform/qtcore/services/PCStackDocCtrlr.h"
+#include "platform/qtcore/services/ZNCorePixelCreator.h"
+#include "platform/qtcore/services/ZNCorePixelJob.h"
+#include "platform/qtcore/services/ZNCoreStackCreateImageParams.h"
+#include "platform/qtcore/services/ZNCoreStackCtrlr.h"
+#include "platform/qtcore/services/ZNQtPhotoBuilder.h"
+#include "platform/qtcore/services/render/ZNCoreImage.h"
 #include "platform/qtcore/services/ZNCoreStackLayer.h"
 
 #include <QtCore/QString>
+
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -97,59 +107,353 @@ int ZNCoreStackDocBuilder::createBasePixels(ZNImageRef image, ZNColorProfileRef 
     return 0;
 }
 
+namespace {
+
+// Pixels of a layer that does not cover the canvas, placed on a transparent
+// canvas: the stack layers of a document all span it.
+int placeOnCanvas(ZNImageRef base, const ZNRect &at, const ZNRect &canvas, ZNImageRef *outPlaced)
+{
+    *outPlaced = nullptr;
+    ImageRef withAlpha;
+    if (const int result = ZNImageConvertToDepthWithTransparency(base, 16, &withAlpha.image))
+        return result;
+    ImageRef placed;
+    const ZNRect full{0, 0, canvas.width, canvas.height};
+    if (const int result = ZNImageCreateWithParams2(full, 16, 4, kZNImageModelRGB, 1, 0, &placed.image))
+        return result;
+    ZNImageFillTransparent(placed.image);
+    const int32_t left = std::max(at.x - canvas.x, 0);
+    const int32_t top = std::max(at.y - canvas.y, 0);
+    const int32_t right = std::min(at.x - canvas.x + at.width, canvas.width);
+    const int32_t bottom = std::min(at.y - canvas.y + at.height, canvas.height);
+    if (right > left && bottom > top) {
+        ZNImageAccess from(withAlpha.image);
+        ZNImageAccess to(placed.image);
+        const ZNRect source = ZNImageGetBounds(withAlpha.image);
+        for (int32_t y = top; y < bottom; ++y) {
+            const int32_t sy = source.y + (y - (at.y - canvas.y));
+            const int32_t sx = source.x + (left - (at.x - canvas.x));
+            const uint8_t *in = from.ReadRow(sy, sx, right - left);
+            uint8_t *out = to.ReadWriteRow(y, left, right - left);
+            if (in && out)
+                std::memcpy(out, in, size_t(right - left) * 4 * sizeof(uint16_t));
+        }
+    }
+    *outPlaced = placed.image;
+    placed.image = nullptr;
+    return 0;
+}
+
+QString cfString(CFStringRef text)
+{
+    return text ? ZNCFStringToQString(text) : QString();
+}
+
+} // namespace
+
+ZNCoreStackDocBuilder::ZNCoreStackDocBuilder() = default;
+
+ZNCoreStackDocBuilder::~ZNCoreStackDocBuilder()
+{
+    setDoc(nullptr);
+    setPhotoSettings(nullptr);
+    setCancelProgress(nullptr);
+    setDisplayProgress(nullptr);
+}
+
+void ZNCoreStackDocBuilder::setDoc(ZNDocRef doc)
+{
+    if (doc)
+        ZNDocRetain(doc);
+    ZNDocRelease(mDoc);
+    mDoc = doc;
+}
+
+void ZNCoreStackDocBuilder::setPhotoSettings(CFDataRef settings)
+{
+    if (settings)
+        CFRetain(settings);
+    if (mSettings)
+        CFRelease(mSettings);
+    mSettings = settings;
+}
+
+void ZNCoreStackDocBuilder::setCancelProgress(ZNProgressRef progress)
+{
+    if (progress)
+        ZNProgressRetain(progress);
+    ZNProgressRelease(mCancelProgress);
+    mCancelProgress = progress;
+}
+
+void ZNCoreStackDocBuilder::setDisplayProgress(ZNProgressRef progress)
+{
+    if (progress)
+        ZNProgressRetain(progress);
+    ZNProgressRelease(mDisplayProgress);
+    mDisplayProgress = progress;
+}
+
+// The display stage has two steps: the pixels, then the stacks.
+void ZNCoreStackDocBuilder::beginDisplayProgress()
+{
+    if (mDisplayProgress)
+        ZNProgressDoProgressBeginStage(mDisplayProgress, 0, QString(), 2);
+}
+
+void ZNCoreStackDocBuilder::completeLoadPixelsDisplayProgress()
+{
+    if (mDisplayProgress)
+        ZNProgressDoProgressUpdateStage(mDisplayProgress, 1);
+}
+
+void ZNCoreStackDocBuilder::endDisplayProgress(bool success)
+{
+    if (!mDisplayProgress)
+        return;
+    if (success)
+        ZNProgressDoProgressUpdateStage(mDisplayProgress, 2);
+    ZNProgressDoProgressEndStage(mDisplayProgress);
+}
+
+bool ZNCoreStackDocBuilder::isCancelled() const
+{
+    return cancelled(mCancelProgress);
+}
+
+bool ZNCoreStackDocBuilder::isValidDepthAndColor() const
+{
+    if (!mDoc)
+        return false;
+    const int depth = ZNDocGetDepth(mDoc);
+    const int model = ZNDocGetColorSpaceType(mDoc);
+    return (depth == 8 || depth == 16) && model == kZNImageModelRGB;
+}
+
+bool ZNCoreStackDocBuilder::isPartiallyLoaded() const
+{
+    return mDoc && (ZNDocGetStatus(mDoc) & kZNDocStatusUnwritableElements) != 0;
+}
+
+int ZNCoreStackDocBuilder::buildLayers(ZNCoreStackDocCtrlr *docCtrlr, bool keepExisting)
+{
+    ZNDocRef doc = mDoc;
+    if (cancelled(mCancelProgress))
+        return 1007;
+    int orientation = 1;
+    if (optionC) {
+        if (ZNMetaDataRef meta = ZNDocGetMetaData(doc)) {
+            const int value = ZNMetaDataGetOrientation(meta);
+            if (value >= 1 && value <= 8)
+                orientation = value;
+        }
+    }
+    const ZNRect canvas = mCanvasRect100.width > 0 && mCanvasRect100.height > 0 ? mCanvasRect100 : ZNDocGetBounds(doc);
+    ZNColorProfileRef profile = ZNDocGetColorProfile(doc);
+    const int threads = threadCount;
+
+    // The layers to build, bottom first: the document's own, or its
+    // flattened picture as one layer.
+    std::vector<ZNLayerRef> docLayers;
+    if (optionA && !loadModeIsOne) {
+        for (CFIndex i = 0; i < ZNDocGetLayerCount(doc); ++i) {
+            if (ZNLayerRef layer = ZNDocGetLayerAtIndex(doc, i))
+                docLayers.push_back(layer);
+        }
+        bool anyPixels = false;
+        for (ZNLayerRef layer : docLayers)
+            anyPixels = anyPixels || ZNLayerGetImage(layer);
+        // A file read as one unnamed layer is a flat photo.
+        if (!anyPixels || (docLayers.size() == 1 && cfString(ZNLayerGetName(docLayers[0])).isEmpty()))
+            docLayers.clear();
+    }
+
+    if (docLayers.empty()) {
+        ZNImageRef pixels = ZNDocGetCompositeOrFirstLayerImage(doc);
+        if (!pixels)
+            return 1005;
+        ImageRef base;
+        if (const int result = createBasePixels(pixels, profile, threads, &base.image))
+            return result;
+        if (cancelled(mCancelProgress))
+            return 1007;
+        if (keepExisting && docCtrlr->numLayers() > 0) {
+            if (docCtrlr->numLayers() != 1)
+                return 1001;
+            return docCtrlr->setLayerPixels(0, base.image, orientation);
+        }
+        ZNCoreStackLayer *layer = nullptr;
+        if (const int result = docCtrlr->createLayer(QStringLiteral("Background"), &layer))
+            return result;
+        ZNRef<ZNCoreStackLayer> layerRef(layer);   // insertLayer takes its own reference
+        if (const int result = docCtrlr->insertLayer(layer, docCtrlr->numLayers()))
+            return result;
+        docCtrlr->setTargetLayer(0);
+        return docCtrlr->setLayerPixels(0, base.image, orientation);
+    }
+
+    const bool keep = keepExisting && docCtrlr->numLayers() > 0;
+    if (keep && docCtrlr->numLayers() != int(docLayers.size()))
+        return 1001;
+    bool toldMasks = false;
+    int target = 0;
+    for (size_t i = 0; i < docLayers.size(); ++i) {
+        if (cancelled(mCancelProgress))
+            return 1007;
+        ZNLayerRef docLayer = docLayers[i];
+        ImageRef base;
+        if (ZNImageRef pixels = ZNLayerGetImage(docLayer)) {
+            if (const int result = createBasePixels(pixels, profile, threads, &base.image))
+                return result;
+            const ZNRect at = ZNImageGetBounds(pixels);
+            if (at.x != canvas.x || at.y != canvas.y || at.width != canvas.width || at.height != canvas.height) {
+                ImageRef placed;
+                if (const int result = placeOnCanvas(base.image, at, canvas, &placed.image))
+                    return result;
+                std::swap(base.image, placed.image);
+            }
+        } else {
+            // An empty layer: transparent over the canvas.
+            if (const int result = ZNImageCreateWithParams2(ZNRect{0, 0, canvas.width, canvas.height}, 16, 4,
+                                                            kZNImageModelRGB, 1, 0, &base.image))
+                return result;
+            ZNImageFillTransparent(base.image);
+        }
+        if (ZNLayerGetLayerMask(docLayer) && !toldMasks) {
+            toldMasks = true;
+            ZNLog("ZNCoreStackDocBuilder: layer masks of the document are not taken over\n");
+        }
+        const int index = int(i);
+        if (!keep) {
+            ZNCoreStackLayer *layer = nullptr;
+            if (const int result = docCtrlr->createLayer(cfString(ZNLayerGetName(docLayer)), &layer))
+                return result;
+            ZNRef<ZNCoreStackLayer> layerRef(layer);
+            layer->setVisible(ZNLayerGetVisible(docLayer));
+            layer->setOpacity(ZNLayerGetOpacity(docLayer) / 255.0);
+            layer->setBlendMode(ZNCoreStackDocCtrlr::blendModeFromFourCC(ZNLayerGetBlend(docLayer)));
+            if (const int result = docCtrlr->insertLayer(layer, index))
+                return result;
+        }
+        if (const int result = docCtrlr->setLayerPixels(index, base.image, orientation))
+            return result;
+        if (ZNLayerGetTarget(docLayer))
+            target = index;
+        // A native document's layers carry their stacks.
+        if (optionB && !keep) {
+            CFArrayRef items = ZNLayerGetSmartItems(docLayer);
+            CFDataRef archive = items && CFArrayGetCount(items) > 0
+                                    ? ZNLayerSmartItemGetData(CFArrayGetValueAtIndex(items, 0))
+                                    : nullptr;
+            if (archive) {
+                if (const int loaded = docCtrlr->layerAtIndex(index)->stackCtrlr()->loadArchive(archive))
+                    ZNLog("ZNCoreStackDocBuilder: the stack of layer %d did not load (%d)\n", index, loaded);
+            }
+        }
+    }
+    if (!keep)
+        docCtrlr->setTargetLayer(target);
+    return 0;
+}
+
+int ZNCoreStackDocBuilder::applySettings(ZNCoreStackDocCtrlr *docCtrlr, bool)
+{
+    CFDataRef settings = mSettings;
+    if (!settings && optionD)
+        settings = ZNDocPhotoSettingsGetData(ZNDocGetPhotoSettings(mDoc));
+    if (!settings)
+        return 0;
+    // The settings are tried on a copy first: they must load, and describe
+    // the layers this document has.
+    ZNCoreStackDocCtrlr *copied = nullptr;
+    int result = docCtrlr->createCopy(&copied);
+    if (result != 0)
+        return result;
+    ZNRef<ZNCoreStackDocCtrlr> trial(copied);
+    result = trial->loadArchive(settings);
+    if (result == 0 && trial->numLayers() != docCtrlr->numLayers())
+        result = 1001;
+    if (result != 0) {
+        ZNLog("ZNCoreStackDocBuilder: stored settings do not apply (%d); the photo opens with the default stack\n",
+              result);
+        resetSettings = true;
+        return 0;
+    }
+    return docCtrlr->loadArchive(settings);
+}
+
+int ZNCoreStackDocBuilder::createDocCtrlr(PCStackDocCtrlr **outDocCtrlr)
+{
+    if (!outDocCtrlr)
+        return 1026;
+    *outDocCtrlr = nullptr;
+    if (!mDoc)
+        return 1026;
+    resetSettings = false;
+    ZNRef<PCStackDocCtrlr> docCtrlr(new PCStackDocCtrlr);
+    docCtrlr->setBroadcastMessages(false);
+    int result = buildLayers(docCtrlr.get(), false);
+    if (result == 0)
+        result = applySettings(docCtrlr.get(), optionB);
+    if (result == 0 && cancelled(mCancelProgress))
+        result = 1007;
+    if (result != 0)
+        return result;
+    docCtrlr->setBroadcastMessages(true);
+    if (CFURLRef url = ZNDocGetPath(mDoc)) {
+        if (CFStringRef path = CFURLCopyFileSystemPath(url, kCFURLPOSIXPathStyle)) {
+            docCtrlr->setDocPath(ZNCFStringToQString(path));
+            CFRelease(path);
+        }
+    }
+    *outDocCtrlr = docCtrlr.detach();
+    return 0;
+}
+
+int ZNCoreStackDocBuilder::fillInDocCtrlr(ZNCoreStackDocCtrlr *docCtrlr)
+{
+    if (!docCtrlr || !mDoc)
+        return 1026;
+    resetSettings = false;
+    const bool hadLayers = docCtrlr->numLayers() > 0;
+    const bool broadcast = docCtrlr->broadcastMessages();
+    docCtrlr->setBroadcastMessages(false);
+    int result = buildLayers(docCtrlr, true);
+    // A controller made before the load already holds its settings.
+    if (result == 0 && !hadLayers)
+        result = applySettings(docCtrlr, optionB);
+    docCtrlr->setBroadcastMessages(broadcast);
+    if (result != 0)
+        return result;
+    if (docCtrlr->docPath().isEmpty()) {
+        if (CFURLRef url = ZNDocGetPath(mDoc)) {
+            if (CFStringRef path = CFURLCopyFileSystemPath(url, kCFURLPOSIXPathStyle)) {
+                docCtrlr->setDocPath(ZNCFStringToQString(path));
+                CFRelease(path);
+            }
+        }
+    }
+    return cancelled(mCancelProgress) ? 1007 : 0;
+}
+
 int ZNCoreStackDocBuilder::makeDocCtrlr(ZNDocRef doc, CFDataRef settings, const ZNCoreStackBuilderParams &params,
                                         ZNProgressRef progress, ZNCoreStackDocCtrlr **outDocCtrlr)
 {
     if (!doc || !outDocCtrlr)
         return 1026;
     *outDocCtrlr = nullptr;
-    ZNImageRef pixels = ZNDocGetCompositeOrFirstLayerImage(doc);
-    if (!pixels)
-        return 1005;
-    if (cancelled(progress))
-        return 1007;
-
-    ImageRef base;
-    int result = createBasePixels(pixels, ZNDocGetColorProfile(doc), params.maxCPUs, &base.image);
-    if (result != 0)
-        return result;
-    if (cancelled(progress))
-        return 1007;
-
-    int orientation = 1;
-    if (ZNMetaDataRef meta = ZNDocGetMetaData(doc)) {
-        const int value = ZNMetaDataGetOrientation(meta);
-        if (value >= 1 && value <= 8)
-            orientation = value;
-    }
-
-    ZNRef<PCStackDocCtrlr> docCtrlr(new PCStackDocCtrlr);
-    ZNCoreStackLayer *layer = nullptr;
-    result = docCtrlr->createLayer(QStringLiteral("Background"), &layer);
-    if (result != 0)
-        return result;
-    ZNRef<ZNCoreStackLayer> layerRef(layer);   // insertLayer takes its own reference
-    result = docCtrlr->insertLayer(layer, 0);
-    if (result != 0)
-        return result;
-    docCtrlr->setTargetLayer(0);
-    result = docCtrlr->setLayerPixels(0, base.image, orientation);
-    if (result != 0)
-        return result;
-    if (settings) {
-        const int loaded = docCtrlr->loadArchive(settings);
-        if (loaded != 0)
-            ZNLog("ZNCoreStackDocBuilder: stored settings did not load (%d); the photo opens with the default stack", loaded);
-    }
-    if (CFURLRef url = ZNDocGetPath(doc)) {
-        if (CFStringRef path = CFURLCopyFileSystemPath(url, kCFURLPOSIXPathStyle)) {
-            docCtrlr->setDocPath(ZNCFStringToQString(path));
-            CFRelease(path);
-        }
-    }
-    docCtrlr->AddRef();
-    *outDocCtrlr = docCtrlr.get();
-    return 0;
+    ZNCoreStackDocBuilder builder;
+    builder.setDoc(doc);
+    builder.setPhotoSettings(settings);
+    builder.setCancelProgress(progress);
+    builder.threadCount = params.maxCPUs;
+    builder.useGPU = params.useGPU;
+    builder.useBasePixelTextures = params.useBasePixelTextures;
+    builder.optionC = true;
+    PCStackDocCtrlr *docCtrlr = nullptr;
+    const int result = builder.createDocCtrlr(&docCtrlr);
+    *outDocCtrlr = docCtrlr;
+    return result;
 }
 
 int ZNCoreStackDocBuilder::makeDocCtrlrFromPath(const QString &path, const ZNCoreStackBuilderParams &params,
@@ -167,4 +471,62 @@ int ZNCoreStackDocBuilder::makeDocCtrlrFromPath(const QString &path, const ZNCor
         (*outDocCtrlr)->setDocPath(path);
     ZNDocRelease(doc);
     return result;
+}
+
+int ZNCoreStackDocBuilder::renderDocWithSettings(ZNDocRef doc, CFDataRef settings, int threads, bool output16Bit,
+                                                 ZNProgressRef progress, ZNImageRef *outImage,
+                                                 ZNColorProfileRef *outProfile)
+{
+    if (!outImage)
+        return 1026;
+    *outImage = nullptr;
+    if (outProfile)
+        *outProfile = nullptr;
+    if (!doc)
+        return 1026;
+    ZNCoreStackDocBuilder builder;
+    builder.setDoc(doc);
+    builder.setPhotoSettings(settings);
+    builder.setCancelProgress(progress);
+    builder.threadCount = threads;
+    builder.optionA = builder.optionB = builder.optionC = true;
+    PCStackDocCtrlr *created = nullptr;
+    int result = builder.createDocCtrlr(&created);
+    if (result != 0)
+        return result;
+    ZNRef<PCStackDocCtrlr> docCtrlr(created);
+    ZNCoreImage *graph = nullptr;
+    result = docCtrlr->createImage(ZNCoreStackCreateImageParams(QStringLiteral("settingsRenderer")), &graph);
+    if (result != 0)
+        return result;
+    ZNRef<ZNCoreImage> ownedGraph(graph);
+    ProfileRef srgb{ZNColorProfileCreateStandard(kZNColorProfileStandardSRGB)};
+    if (!srgb.profile)
+        return 1062;
+    ZNRef<ZNCorePixelJob> job(ZNCorePixelJob::create(graph, 2));
+    job->setMaxThreads(threads);
+    job->setProgress(progress);
+    job->setOutputProfile(srgb.profile);
+    job->setOutputDepth(output16Bit ? 16 : 8);
+    job->setOutputTransparency(false);
+    result = ZNCorePixelCreator::sharedInstance()->renderJobSync(job.get());
+    if (result != 0)
+        return result;
+    if (!job->pixels())
+        return 1003;
+    *outImage = ZNImageRetain(job->pixels());
+    if (outProfile) {
+        *outProfile = srgb.profile;
+        srgb.profile = nullptr;
+    }
+    return 0;
+}
+
+void ZNCoreStackDocBuilder::installSettingsRenderer()
+{
+    ZNQtPhotoBuilder::setSettingsRenderer(
+        [](const ZNQtPhotoBuilder::RenderRequest &request, ZNImageRef *outImage, ZNColorProfileRef *outProfile) {
+            return renderDocWithSettings(request.doc, request.settings, request.threadCount, request.output16Bit,
+                                         request.progress, outImage, outProfile);
+        });
 }

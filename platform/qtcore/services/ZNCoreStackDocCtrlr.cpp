@@ -1,6 +1,12 @@
 #include "platform/qtcore/services/ZNCoreStackDocCtrlr.h"
 
+#include "platform/core/ZNColorProfile.h"
 #include "platform/core/ZNImage.h"
+#include "platform/corefoundation/CFArray.h"
+#include "platform/corefoundation/CFQtBridge.h"
+#include "platform/document/ZNDoc.h"
+#include "platform/qtcore/services/ZNCorePixelCreator.h"
+#include "platform/qtcore/services/ZNCorePixelJob.h"
 #include "platform/corefoundation/CFData.h"
 #include "platform/corefoundation/CFPropertyList.h"
 #include "platform/qtcore/services/PCModel.h"
@@ -632,4 +638,186 @@ bool ZNCoreStackDocCtrlr::imageLoaded() const
 void ZNCoreStackDocCtrlr::invalidateCache()
 {
     ZNCoreStackModel::invalidateAll();
+}
+
+// ---------------------------------------------------------------------------
+// Native documents
+
+namespace {
+
+// The blending options' numbering of the modes, by four-character code.
+constexpr uint32_t kBlendCodes[] = {
+    0x6E6F726D,   // 'norm' normal
+    0x64697373,   // 'diss' dissolve
+    0x6461726B,   // 'dark' darken
+    0x6D756C20,   // 'mul ' multiply
+    0x69646976,   // 'idiv' colour burn
+    0x6C62726E,   // 'lbrn' linear burn
+    0x646B436C,   // 'dkCl' darker colour
+    0x6C697465,   // 'lite' lighten
+    0x7363726E,   // 'scrn' screen
+    0x64697620,   // 'div ' colour dodge
+    0x6C646467,   // 'lddg' linear dodge
+    0x6C67436C,   // 'lgCl' lighter colour
+    0x6F766572,   // 'over' overlay
+    0x734C6974,   // 'sLit' soft light
+    0x684C6974,   // 'hLit' hard light
+    0x764C6974,   // 'vLit' vivid light
+    0x6C4C6974,   // 'lLit' linear light
+    0x704C6974,   // 'pLit' pin light
+    0x684D6978,   // 'hMix' hard mix
+    0x64696666,   // 'diff' difference
+    0x736D7564,   // 'smud' exclusion
+    0x66737562,   // 'fsub' subtract
+    0x66646976,   // 'fdiv' divide
+    0x68756520,   // 'hue ' hue
+    0x73617420,   // 'sat ' saturation
+    0x636F6C72,   // 'colr' colour
+    0x6C756D20,   // 'lum ' luminosity
+};
+
+// The stack's pixels turned upright, as 16-bit RGB(A) in the working space
+// (the base itself when it needs no turn). A new reference.
+int uprightPixels(const ZNCoreStackCtrlr *stack, ZNImageRef *outPixels)
+{
+    *outPixels = nullptr;
+    ZNImageRef base = stack->mips() ? stack->mips()->baseImage() : nullptr;
+    if (!base)
+        return kErrMalformed;
+    if (stack->orientation() == 1) {
+        *outPixels = ZNImageRetain(base);
+        return 0;
+    }
+    ZNCoreImage *graph = nullptr;
+    if (const int result = stack->createNamedImage(QStringLiteral("original_image"),
+                                                   ZNCoreStackCreateImageParams(QStringLiteral("createNativeDoc")),
+                                                   &graph))
+        return result;
+    ZNRef<ZNCoreImage> owned(graph);
+    ZNRef<ZNCorePixelJob> job(ZNCorePixelJob::create(graph, 2));
+    job->setOutputDepth(16);
+    job->setOutputTransparency(ZNImageGetTransparency(base));
+    if (const int result = ZNCorePixelCreator::sharedInstance()->renderJobSync(job.get()))
+        return result;
+    if (!job->pixels())
+        return kErrMalformed;
+    *outPixels = ZNImageRetain(job->pixels());
+    return 0;
+}
+
+} // namespace
+
+int ZNCoreStackDocCtrlr::blendModeFromFourCC(uint32_t code)
+{
+    for (size_t i = 0; i < std::size(kBlendCodes); ++i) {
+        if (kBlendCodes[i] == code)
+            return int(i);
+    }
+    return 0;
+}
+
+uint32_t ZNCoreStackDocCtrlr::fourCCFromBlendMode(int mode)
+{
+    return mode >= 0 && size_t(mode) < std::size(kBlendCodes) ? kBlendCodes[mode] : kBlendCodes[0];
+}
+
+int ZNCoreStackDocCtrlr::createNativeDoc(bool withSettings, bool withComposite, ZNDocRef &outDoc)
+{
+    outDoc = nullptr;
+    const ZNRect canvas = canvasRect100();
+    if (canvas.width <= 0 || canvas.height <= 0)
+        return kErrMalformed;
+    bool anyAlpha = false;
+    for (const auto &layer : mLayers) {
+        const ZNCoreStackCtrlr *stack = layer->stackCtrlr();
+        if (!stack || !stack->hasPixels())
+            return kErrMalformed;
+        anyAlpha = anyAlpha || ZNImageGetTransparency(stack->mips()->baseImage());
+    }
+    ZNDocRef doc = ZNDocCreateWithParams(ZNRect{0, 0, canvas.width, canvas.height}, kZNImageModelRGB, 16,
+                                         anyAlpha ? 4 : 3, 1, 72, 72);
+    if (!doc)
+        return kErrMalformed;
+    struct DocHolder {
+        ZNDocRef doc;
+        ~DocHolder() { ZNDocRelease(doc); }
+    } holder{doc};
+    if (ZNColorProfileRef working = ZNColorProfileCreateStandard(kZNColorProfileStandardProPhoto22)) {
+        ZNDocSetColorProfile(doc, working);
+        ZNColorProfileRelease(working);
+    }
+
+    for (int i = 0; i < numLayers(); ++i) {
+        const ZNCoreStackLayer *layer = layerAtIndex(i);
+        const ZNCoreStackCtrlr *stack = layer->stackCtrlr();
+        ZNImageRef pixels = nullptr;
+        if (const int result = uprightPixels(stack, &pixels))
+            return result;
+        const ZNRect bounds = ZNImageGetBounds(pixels);
+        CFStringRef name = ZNCFStringCreateFromQString(layer->name());
+        ZNLayerRef docLayer = ZNLayerCreateWithParams(name, kZNImageModelRGB, 16, bounds,
+                                                      ZNImageGetTransparency(pixels) ? 1 : 0, 0);
+        if (name)
+            CFRelease(name);
+        if (!docLayer) {
+            ZNImageRelease(pixels);
+            return kErrMalformed;
+        }
+        ZNLayerSetImage(docLayer, pixels);
+        ZNImageRelease(pixels);
+        ZNLayerSetBlend(docLayer, fourCCFromBlendMode(layer->blendMode()));
+        ZNLayerSetOpacity(docLayer, int(std::lround(layer->opacity() * 255)));
+        ZNLayerSetVisible(docLayer, layer->visible());
+        ZNLayerSetBackground(docLayer, i == 0 && !ZNImageGetTransparency(ZNLayerGetImage(docLayer)) ? 1 : 0);
+        if (withSettings) {
+            CFDataRef archive = nullptr;
+            if (const int result = stack->createArchive(archive)) {
+                ZNLayerRelease(docLayer);
+                return result;
+            }
+            CFArrayRef items = CFArrayCreate(kCFAllocatorDefault, reinterpret_cast<const void **>(&archive), 1,
+                                             &kCFTypeArrayCallBacks);
+            CFRelease(archive);
+            ZNLayerSetSmartItems(docLayer, items);
+            CFRelease(items);
+        }
+        const int added = ZNDocAddLayer(doc, docLayer, -1, 0);
+        ZNLayerRelease(docLayer);
+        if (added != 0)
+            return added;
+        if (i == mTargetLayer)
+            ZNDocSetTargetLayer(doc, ZNDocGetLayerAtIndex(doc, i));
+    }
+
+    if (withSettings) {
+        CFDataRef archive = nullptr;
+        if (const int result = createArchive(archive))
+            return result;
+        ZNDocPhotoSettingsRef settings = ZNDocPhotoSettingsCreate(archive, nullptr, 0);
+        CFRelease(archive);
+        ZNDocSetPhotoSettings(doc, settings);
+        ZNDocPhotoSettingsRelease(settings);
+    }
+    if (withComposite) {
+        ZNCoreImage *graph = nullptr;
+        if (const int result = createImage(
+                ZNCoreStackCreateImageParams(QStringLiteral("createNativeDoc")), &graph))
+            return result;
+        ZNRef<ZNCoreImage> owned(graph);
+        ZNRef<ZNCorePixelJob> job(ZNCorePixelJob::create(graph, 2));
+        job->setOutputDepth(16);
+        job->setOutputTransparency(anyAlpha);
+        if (const int result = ZNCorePixelCreator::sharedInstance()->renderJobSync(job.get()))
+            return result;
+        ZNDocSetCompositeImage(doc, job->pixels());
+    }
+    if (!mDocPath.isEmpty()) {
+        CFStringRef name = ZNCFStringCreateFromQString(QFileInfo(mDocPath).fileName());
+        ZNDocSetName(doc, name);
+        if (name)
+            CFRelease(name);
+    }
+    outDoc = doc;
+    holder.doc = nullptr;
+    return 0;
 }

@@ -18,6 +18,7 @@
 #include "platform/qtcore/services/stack/ZNCoreStackRefs.h"
 
 #include <QtCore/QByteArray>
+#include <cstdint>
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -26,6 +27,8 @@
 
 struct ZNImage;
 typedef ZNImage *ZNImageRef;
+struct ZNDoc;
+typedef ZNDoc *ZNDocRef;
 class ZNCoreImage;
 class ZNCoreStackBundle;
 class ZNCoreStackCreateImageParams;
@@ -134,6 +137,21 @@ public:
 
     QString docPath() const { return mDocPath; }
     void setDocPath(const QString &path) { mDocPath = path; }
+
+    // Native documents. A new document (one reference in outDoc) of the
+    // canvas in the working space at 16 bits: per layer, bottom first, its
+    // base pixels turned upright, name, blend, opacity, visibility and
+    // bounds (the canvas). withSettings adds to each layer one smart item
+    // holding its stack's archive and gives the document this document's
+    // archive as photo settings; withComposite renders the composite of the
+    // visible layers into the document's composite image. 1005 when no
+    // layer has pixels (all layers of a saved document need them).
+    int createNativeDoc(bool withSettings, bool withComposite, ZNDocRef &outDoc);
+    // The blend modes of the stack layers (0 normal, as the blending
+    // options number them) against the documents' four-character codes;
+    // unknown codes are normal.
+    static int blendModeFromFourCC(uint32_t code);
+    static uint32_t fourCCFromBlendMode(int mode);
 
 protected:
     virtual ZNCoreStackCtrlr *createStackCtrlr() const;

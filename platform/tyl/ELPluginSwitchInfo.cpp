@@ -1,4 +1,4 @@
-#include "app/modules/ELPluginSwitchInfo.h"
+#include "platform/tyl/ELPluginSwitchInfo.h"
 
 #include "platform/core/ZNLog.h"
 #include "platform/qtcore/ZNPhotoLocationFactory.h"
