@@ -1,8 +1,10 @@
 #pragma once
 
 // Helpers of the benchmarks that time our code against a command-line tool:
-// whether the tool is installed, one timed run of it, and the paired loop
-// that runs both sides in turns.
+// whether the tool is installed, one timed run of it, the paired loop that
+// runs both sides in turns, and the synthetic photo both sides work on.
+
+#include "platform/core/ZNImage.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -69,6 +72,40 @@ void pairWithTool(benchmark::State &state, Ours ours, Tool tool)
     state.counters["ours_ms"] = oursTotal * 1e3 / n;
     state.counters["tool_ms"] = toolTotal * 1e3 / n;
     state.counters["ratio"] = toolTotal > 0 ? oursTotal / toolTotal : 0;
+}
+
+// A new RGB image (one reference) of depth 8 or 16: gradients over the
+// whole range across, down and diagonally, with noise on top, so that no
+// side of a comparison works on flat or repeating data.
+inline ZNImageRef noisyGradientImage(int32_t width, int32_t height, int depth, uint32_t seed)
+{
+    ZNImageRef image = nullptr;
+    if (ZNImageCreateWithParams2(ZNRect{0, 0, width, height}, depth, 3, kZNImageModelRGB, &image) != 0)
+        return nullptr;
+    const bool wide = depth == 16;
+    const int top = wide ? 65535 : 255;
+    const int spread = wide ? 512 : 8;
+    const int shift = wide ? 22 : 28;
+    auto sample = [top](int64_t v) { return std::clamp(int(v), 0, top); };
+    std::vector<uint16_t> row16(wide ? size_t(width) * 3 : 0);
+    std::vector<uint8_t> row8(wide ? 0 : size_t(width) * 3);
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int noise = int(seed >> shift) - spread;
+            const int values[3] = {sample(int64_t(x) * top / width + noise), sample(int64_t(y) * top / height + noise),
+                                   sample(int64_t(x + y) * 37 % (top + 1) + noise)};
+            for (int c = 0; c < 3; ++c) {
+                if (wide)
+                    row16[size_t(x) * 3 + c] = uint16_t(values[c]);
+                else
+                    row8[size_t(x) * 3 + c] = uint8_t(values[c]);
+            }
+        }
+        ZNImageWrite2(image, ZNRect{0, y, width, 1}, 0, -1, wide ? static_cast<void *>(row16.data()) : row8.data(), -1,
+                      0);
+    }
+    return image;
 }
 
 } // namespace bench

@@ -28,6 +28,7 @@
 // ours computes the transform another way, and the time is then the price
 // of that.
 
+#include "bench/BenchSupport.h"
 #include "bench/PairReporter.h"
 #include "platform/core/ZNColorProfile.h"
 #include "platform/core/ZNImage.h"
@@ -60,23 +61,7 @@ const ZNRect kRect{0, 0, kWidth, kHeight};
 // range with noise on top, so that no part of the work sees flat data.
 ZNImageRef sourceImage()
 {
-    static ZNImageRef image = [] {
-        ZNImageRef made = nullptr;
-        ZNImageCreateWithParams2(kRect, 16, 3, kZNImageModelRGB, &made);
-        std::vector<uint16_t> row(size_t(kWidth) * 3);
-        uint32_t seed = 7;
-        for (int32_t y = 0; y < kHeight; ++y) {
-            for (int32_t x = 0; x < kWidth; ++x) {
-                seed = seed * 1664525u + 1013904223u;
-                const int noise = int(seed >> 22) - 512;
-                row[size_t(x) * 3 + 0] = uint16_t(std::clamp(int(int64_t(x) * 65535 / kWidth) + noise, 0, 65535));
-                row[size_t(x) * 3 + 1] = uint16_t(std::clamp(int(int64_t(y) * 65535 / kHeight) + noise, 0, 65535));
-                row[size_t(x) * 3 + 2] = uint16_t(std::clamp(int((x * 37 + y * 11) % 65536) + noise, 0, 65535));
-            }
-            ZNImageWrite2(made, ZNRect{0, y, kWidth, 1}, 0, -1, row.data(), -1, 0);
-        }
-        return made;
-    }();
+    static ZNImageRef image = bench::noisyGradientImage(kWidth, kHeight, 16, 7);
     return image;
 }
 

@@ -13,6 +13,7 @@
 #include "platform/corefoundation/CFString.h"
 #include "platform/corefoundation/CFURL.h"
 #include "platform/document/ZNDoc.h"
+#include "platform/document/ZNDocURLPath.h"
 #include "platform/document/ZNImageFormatOptions.h"
 #include "platform/document/ZNImageFormatRead.h"
 #include "platform/document/ZNImageFormatWrite.h"
@@ -36,15 +37,6 @@ using bench::Clock;
 using bench::haveTool;
 using bench::runTool;
 using bench::seconds;
-
-CFURLRef fileURL(const QString &path)
-{
-    const QByteArray utf8 = path.toUtf8();
-    CFStringRef string = CFStringCreateWithCString(nullptr, utf8.constData(), kCFStringEncodingUTF8);
-    CFURLRef url = CFURLCreateWithFileSystemPath(nullptr, string, kCFURLPOSIXPathStyle, false);
-    CFRelease(string);
-    return url;
-}
 
 double decodeDocument(const QString &path)
 {
@@ -89,7 +81,7 @@ struct TiffFixture {
         ZNImageCreateWithParams2(ZNRect{0, 0, 8, 8}, 16, 3, kZNImageModelRGB, &small);
         ZNDocRef smallDoc = ZNDocCreateWithParams(ZNRect{0, 0, 8, 8}, 2, 16, 3, 1, 300.0, 300.0);
         ZNDocSetCompositeImage(smallDoc, small);
-        CFURLRef url = fileURL(tiny);
+        CFURLRef url = ZNDocCreateURLForPath(tiny);
         ZNImageFormatSaveDoc(url, kZNImageFormatTypeTIFF, none, smallDoc, nullptr);
         CFRelease(url);
         ZNDocRelease(smallDoc);
@@ -104,7 +96,7 @@ struct TiffFixture {
     }
     int save(const QString &path, ZNImageFormatOptionsRef options) const
     {
-        CFURLRef url = fileURL(path);
+        CFURLRef url = ZNDocCreateURLForPath(path);
         const int result = ZNImageFormatSaveDoc(url, kZNImageFormatTypeTIFF, options, doc, nullptr);
         CFRelease(url);
         return result;

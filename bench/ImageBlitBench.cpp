@@ -4,6 +4,7 @@
 // time / cv::resize time, from the paired benchmark) is printed after the
 // table.
 
+#include "bench/BenchSupport.h"
 #include "bench/PairReporter.h"
 #include "platform/core/ZNImage.h"
 
@@ -35,23 +36,7 @@ const ZNRect kTargetRect{0, 0, kLongSide, int32_t(int64_t(kSourceHeight) * kLong
 // on top, so that neither side works on flat or repeating data.
 ZNImageRef sourceImage()
 {
-    static ZNImageRef image = [] {
-        ZNImageRef made = nullptr;
-        ZNImageCreateWithParams2(kSourceRect, 8, 3, kZNImageModelRGB, &made);
-        std::vector<uint8_t> row(size_t(kSourceWidth) * 3);
-        uint32_t seed = 1;
-        for (int32_t y = 0; y < kSourceHeight; ++y) {
-            for (int32_t x = 0; x < kSourceWidth; ++x) {
-                seed = seed * 1664525u + 1013904223u;
-                const int noise = int(seed >> 28) - 8;
-                row[size_t(x) * 3 + 0] = uint8_t(std::clamp(x * 255 / kSourceWidth + noise, 0, 255));
-                row[size_t(x) * 3 + 1] = uint8_t(std::clamp(y * 255 / kSourceHeight + noise, 0, 255));
-                row[size_t(x) * 3 + 2] = uint8_t(std::clamp((x + y) % 256 + noise, 0, 255));
-            }
-            ZNImageWrite2(made, ZNRect{0, y, kSourceWidth, 1}, 0, -1, row.data(), -1, 0);
-        }
-        return made;
-    }();
+    static ZNImageRef image = bench::noisyGradientImage(kSourceWidth, kSourceHeight, 8, 1);
     return image;
 }
 

@@ -13,6 +13,7 @@
 #include "platform/corefoundation/CFString.h"
 #include "platform/corefoundation/CFURL.h"
 #include "platform/document/ZNDocNative.h"
+#include "platform/document/ZNDocURLPath.h"
 #include "platform/document/ZNImageFormatRead.h"
 #include "platform/document/ZNImageFormatWrite.h"
 
@@ -40,14 +41,6 @@ constexpr int kWidth = 6000, kHeight = 4000;
 constexpr int kProxyQuality = 90;
 constexpr double kProxyRatio = 5.0;
 
-CFURLRef fileURL(const QString &path)
-{
-    CFStringRef text = ZNCFStringCreateFromQString(path);
-    CFURLRef url = CFURLCreateWithFileSystemPath(nullptr, text, kCFURLPOSIXPathStyle, false);
-    CFRelease(text);
-    return url;
-}
-
 // A real photo brought to 24 MP in 16 bits.
 ZNImageRef photoLayer(const QString &path)
 {
@@ -72,7 +65,7 @@ int saveTiff(ZNImageRef image, const QString &path)
 {
     ZNDocRef doc = ZNDocCreateWithParams(ZNImageGetBounds(image), kZNImageModelRGB, 16, 3, kZNDocDensityUnitInch, 72, 72);
     ZNDocSetCompositeImage(doc, image);
-    CFURLRef url = fileURL(path);
+    CFURLRef url = ZNDocCreateURLForPath(path);
     const int result = ZNImageFormatSaveDoc(url, kZNImageFormatTypeTIFF, nullptr, doc, nullptr);
     CFRelease(url);
     ZNDocRelease(doc);
@@ -138,7 +131,7 @@ void BM_SaveReloadAgainstTiffcpZip(benchmark::State &state)
         state.SkipWithError("no test photos, or no tiffcp/tiffinfo (libtiff-tools) or opj_compress (libopenjp2-tools)");
         return;
     }
-    CFURLRef url = fileURL(f.ours);
+    CFURLRef url = ZNDocCreateURLForPath(f.ours);
     bench::pairWithTool(
         state,
         [&] {

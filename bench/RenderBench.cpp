@@ -55,23 +55,7 @@ int threadCount()
 // The 16-bit RGB photo, made once: gradients with noise on top.
 ZNImageRef basePixels()
 {
-    static ZNImageRef image = [] {
-        ZNImageRef made = nullptr;
-        ZNImageCreateWithParams2(ZNRect{0, 0, kWidth, kHeight}, 16, 3, kZNImageModelRGB, &made);
-        std::vector<uint16_t> row(size_t(kWidth) * 3);
-        uint32_t seed = 7;
-        for (int32_t y = 0; y < kHeight; ++y) {
-            for (int32_t x = 0; x < kWidth; ++x) {
-                seed = seed * 1664525u + 1013904223u;
-                const int noise = int(seed >> 22) - 512;
-                row[size_t(x) * 3 + 0] = uint16_t(std::clamp(x * 65535 / kWidth + noise, 0, 65535));
-                row[size_t(x) * 3 + 1] = uint16_t(std::clamp(y * 65535 / kHeight + noise, 0, 65535));
-                row[size_t(x) * 3 + 2] = uint16_t(std::clamp(((x + y) * 37) % 65536 + noise, 0, 65535));
-            }
-            ZNImageWrite2(made, ZNRect{0, y, kWidth, 1}, 0, -1, row.data(), -1, 0);
-        }
-        return made;
-    }();
+    static ZNImageRef image = bench::noisyGradientImage(kWidth, kHeight, 16, 7);
     return image;
 }
 

@@ -17,6 +17,7 @@
 #include "platform/qtcore/services/stack/ZNCoreStackListener.h"
 #include "platform/qtcore/services/types/ZNExploreItemType.h"
 #include "platform/qtcore/services/types/ZNExplorePhoto.h"
+#include "platform/qtcore/tests/NDTestSupport.h"
 #include "platform/tyl/TYLImageProvider.h"
 #include "services/migration/ELLrMigration.h"
 #include "services/migration/ELLrMigrationCacheMgr.h"
@@ -113,18 +114,11 @@ QString photo(const char *name)
 }
 
 // A shared settings service of its own for each test.
-class PhotoBuilderMigration : public ::testing::Test {
+class PhotoBuilderMigration : public ndtest::SharedServiceTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(mDir.isValid());
-        auto *params = new ZNNDServiceParams;
-        params->serviceDataFolder = ZNQtPath(mDir.filePath(QStringLiteral("nd")), true);
-        params->writeSidecars = false;
-        mService = ZNNDService::sharedInstanceAddRef();
-        ASSERT_NE(mService, nullptr);
-        ASSERT_EQ(mService->initialize(nullptr, params), 0);
-        params->Release();
+        SharedServiceTest::SetUp();
         ELLrMigrationCacheMgr::setSharedInstance(&mCache);
     }
     void TearDown() override
@@ -132,21 +126,11 @@ protected:
         ELLrMigrationCacheMgr::setSharedInstance(nullptr);
         ELPhotoBuilder::setImageProviderSource({});
         ZNQtPhotoBuilder::setSettingsRenderer({});
-        if (mService)
-            mService->Release();
-        ZNNDService::shutdown();
-        ZNNDService::resetForTesting();
+        SharedServiceTest::TearDown();
     }
-    void store(const QString &guid, const QByteArray &bytes)
-    {
-        auto *settings = new ZNNDPresetWrapper;
-        settings->setData(bytes);
-        ASSERT_EQ(mService->setSettingForPhoto(guid, QByteArray(), settings, false, false, QString()), 0);
-        settings->Release();
-    }
+    // Settings under the default key.
+    void store(const QString &guid, const QByteArray &bytes) { SharedServiceTest::store(guid, QByteArray(), bytes); }
 
-    QTemporaryDir mDir;
-    ZNNDService *mService = nullptr;
     FakeCache mCache;
 };
 

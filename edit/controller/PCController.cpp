@@ -9,6 +9,7 @@
 #include "edit/tools/PCToolController.h"
 #include "edit/view/PCView.h"
 
+#include "platform/core/CBaseCore.h"
 #include "platform/core/ZNLog.h"
 #include "platform/qtcore/ZNQtPath.h"
 #include "platform/qtcore/services/PCStackCtrlr.h"
@@ -315,12 +316,7 @@ int PCController::initialize(TYLHost *host, TYLSettings *settings, PCStackDocCtr
         mDocCtrlr->addListener(this);
     mTargetCtrlr->setDocCtrlr(mDocCtrlr);
 
-    PCStackCtrlr *stack = mDocCtrlr ? mDocCtrlr->targetStackCtrlr() : nullptr;
-    if (stack)
-        stack->AddRef();
-    if (mStackCtrlr)
-        mStackCtrlr->Release();
-    mStackCtrlr = stack;
+    ZNReplaceReference(mStackCtrlr, mDocCtrlr ? mDocCtrlr->targetStackCtrlr() : nullptr);
 
     for (const auto &[id, persona] : mPersonas)
         persona->setHost(host);
@@ -520,10 +516,7 @@ int PCController::deactivate(bool documentSwitch)
         unregisterShortcuts();
         if (mDocCtrlr)
             mDocCtrlr->removeListener(this);
-        if (mStackCtrlr) {
-            mStackCtrlr->Release();
-            mStackCtrlr = nullptr;
-        }
+        ZNReplaceReference(mStackCtrlr, nullptr);
         mDocCtrlr = nullptr;
         mViewWidget = nullptr;
         if (mMenuController)

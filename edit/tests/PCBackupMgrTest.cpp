@@ -105,7 +105,6 @@ TEST_F(BackupMgr, AFailedWriteLeavesThePreviousBackup)
     const QString photo = QStringLiteral("/photos/IMG_2.jpg");
     ZNRef<PCBackupMgr> mgr(new PCBackupMgr);
     ASSERT_EQ(mgr->backup(nullptr, photoDoc(photo).get(), QStringLiteral("g"), true), 0);
-    const QByteArray settingsBefore = read(mgr->settingsBackupPath().path());
     const QByteArray docBefore = read(mgr->docBackupPath().path());
     ASSERT_FALSE(docBefore.isEmpty());
 
@@ -117,6 +116,4 @@ TEST_F(BackupMgr, AFailedWriteLeavesThePreviousBackup)
     EXPECT_FALSE(read(mgr->settingsBackupPath().path()).isEmpty());
 
     EXPECT_EQ(mgr->backup(nullptr, nullptr, QStringLiteral("g"), false), 1026);
-    EXPECT_EQ(read(mgr->settingsBackupPath().path()), read(mgr->settingsBackupPath().path()));
-    Q_UNUSED(settingsBefore);
 }

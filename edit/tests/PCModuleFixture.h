@@ -6,6 +6,7 @@
 // uses.
 
 #include "edit/tests/PCTestHostConfig.h"
+#include "platform/testing/StubFilmstrip.h"
 #include "platform/tyl/TYLFilmstrip.h"
 #include "platform/tyl/TYLHost.h"
 #include "platform/widgets/ZNCoreView.h"
@@ -17,7 +18,7 @@
 #include <QtWidgets/QVBoxLayout>
 #include <QtWidgets/QWidget>
 
-class PCTestFilmstrip : public TYLFilmstrip
+class PCTestFilmstrip : public StubFilmstrip
 {
 public:
     ZNExploreKey current;
@@ -25,12 +26,6 @@ public:
     QStringList calls;
     QString context;
 
-    ZNExploreKey containerKey() override { return ZNExploreKey(); }
-    void setLeader(IFilmstripLeader *) override {}
-    void setCellStyle(VemoBrowserTheme *) override {}
-    VemoBrowserTheme *cellStyle() override { return nullptr; }
-    void setExpanded(bool) override {}
-    void setSelection(const ZNExploreKey &, const std::vector<ZNExploreKey> &) override {}
     void selectionKeys(ZNExploreKey &primary, std::vector<ZNExploreKey> &keys) override
     {
         primary = current;
@@ -38,35 +33,10 @@ public:
     }
     ZNExploreKey mostSelectedKey() override { return current; }
     std::vector<ZNExploreKey> sortedSelectionKeys() override { return selected; }
-    void ensureItemsVisible(const std::vector<ZNExploreKey> &, const ZNExploreKey &) override {}
     bool isExpanded() override { return true; }
-    bool selectAll() override { return false; }
-    bool clearSelection() override { return false; }
-    void deselectMostSelected() override {}
-    void selectItem(const ZNExploreKey &) override {}
-    void setSettingsForPhoto(const ZNExploreKey &, ZNNDPresetWrapper *) override {}
-    void setPhotoThumbnail(const ZNExploreKey &, ZNNDPresetWrapper *) override {}
-    void setPhotoThumbnail(const ZNExploreKey &, VemoBrowserPreviewParams *) override {}
-    void reprocessPreview(const ZNExploreKey &) override {}
-    void updateItemMetaData(const ZNExploreKey &) override {}
-    int deleteSelection(TYLUndoStack *, bool) override { return 0; }
-    int setSelectionRating(TYLUndoStack *, int) override { return 0; }
-    int setSelectionColor(TYLUndoStack *, int) override { return 0; }
-    void setClient(TYLPluginInterface *, TYLUndoStack *, IZNNDProgressProvider *) override {}
     void selectPreviousItem() override { calls.append(QStringLiteral("previous")); }
     void selectNextItem() override { calls.append(QStringLiteral("next")); }
-    void rotate90CW() override {}
-    void rotate90CCW() override {}
-    void setSelectionChangePolicy(std::function<bool(int)>) override {}
-    bool connectItemsInitialized(QObject *, const char *) override { return false; }
-    bool disconnectItemsInitialized(QObject *, const char *) override { return false; }
-    void createPhotoVersion(std::vector<ZNExploreKey> &, const QList<const __CFData *> &) override {}
-    void horizontallyCenterSelection() override {}
-    void setUserFlag(TYLUndoStack *, int) override {}
     void setContext(const QString &c) override { context = c; }
-    void setVisibilityCallback(std::function<void(bool)>) override {}
-    void setDisplayProfile(const QString &) override {}
-    void setMetadata(const ZNExploreKey &, const BItemMetadataParams &) override {}
 };
 
 class PCTestHost : public TYLHost

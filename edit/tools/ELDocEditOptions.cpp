@@ -48,12 +48,8 @@ ELDocEditOptions::~ELDocEditOptions()
 
 void ELDocEditOptions::setCallback(CBaseCore *callback)
 {
-    // Retain first: assigning a record to itself keeps its object.
-    if (callback)
-        callback->AddRef();
-    if (mCallback)
-        mCallback->Release();
-    mCallback = callback;
+    // Retained first: assigning a record to itself keeps its object.
+    ZNReplaceReference(mCallback, callback);
 }
 
 int ELDocEditOptions::fromData(const QByteArray &data)

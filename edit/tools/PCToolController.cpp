@@ -34,23 +34,22 @@ void PCToolController::activateDefaultTool()
 
 void PCToolController::deactivateTools()
 {
-    if (mCurrentTool == kToolNone)
-        return;
-    emit toolAboutToChange();
-    mCurrentTool = kToolNone;
-    if (mPanAndZoomButton)
-        mPanAndZoomButton->setChecked(false);
-    emit toolChanged(mToolMode);
+    if (mCurrentTool != kToolNone)
+        changeTool(kToolNone);
 }
 
 void PCToolController::switchToTool(int toolID)
 {
-    if (toolID != kToolPanAndZoom || toolID == mCurrentTool)
-        return;
+    if (toolID == kToolPanAndZoom && toolID != mCurrentTool)
+        changeTool(toolID);
+}
+
+void PCToolController::changeTool(int toolID)
+{
     emit toolAboutToChange();
     mCurrentTool = toolID;
     if (mPanAndZoomButton)
-        mPanAndZoomButton->setChecked(true);
+        mPanAndZoomButton->setChecked(toolID == kToolPanAndZoom);
     emit toolChanged(mToolMode);
 }
 

@@ -59,6 +59,10 @@ signals:
     void toolChanged(int inToolMode);
 
 private:
+    // Makes toolID current between the two signals, the pan-and-zoom
+    // button checked while that tool is the one.
+    void changeTool(int toolID);
+
     PCController *mController = nullptr;
     QPointer<QToolButton> mPanAndZoomButton;
     ZNCoreStackDocCtrlr *mTarget = nullptr;

@@ -3,6 +3,7 @@
 
 #include "platform/core/ZNImage.h"
 #include "platform/core/ZNLog.h"
+#include "platform/core/ZNParallel.h"
 #include "platform/core/ZNProduct.h"
 #include "platform/corefoundation/CFArray.h"
 #include "platform/corefoundation/CFData.h"
@@ -1031,18 +1032,8 @@ void runInBands(int rows, int workers, const Work &work)
         return;
     }
     const int band = std::max(1, std::min(64, rows / (workers * 4)));
-    std::atomic<int> next{0};
-    const auto take = [&] {
-        for (int first = next.fetch_add(band); first < rows; first = next.fetch_add(band))
-            work(first, std::min(rows, first + band));
-    };
-    std::vector<std::thread> threads;
-    threads.reserve(size_t(workers - 1));
-    for (int i = 1; i < workers; ++i)
-        threads.emplace_back(take);
-    take();
-    for (std::thread &t : threads)
-        t.join();
+    ZNParallelFor((rows + band - 1) / band, workers,
+                  [&](int i) { work(i * band, std::min(rows, (i + 1) * band)); });
 }
 
 int workerCount(int threads, const ZNRect &rect)

@@ -6,6 +6,7 @@
 
 #include <QtCore/QMetaType>
 
+#include <algorithm>
 #include <cstdint>
 
 struct ZNPoint {
@@ -60,6 +61,20 @@ inline ZNSize ZNSizeMake(int32_t width, int32_t height) { return ZNSize{width, h
 inline ZNSizeF ZNSizeFMake(float width, float height) { return ZNSizeF{width, height}; }
 inline ZNRect ZNRectMake(int32_t x, int32_t y, int32_t width, int32_t height) { return ZNRect{x, y, width, height}; }
 inline ZNRectF ZNRectFMake(float x, float y, float width, float height) { return ZNRectF{x, y, width, height}; }
+
+// The part both rectangles cover; the empty rectangle at the origin when
+// they do not meet. Edges are summed in 64 bits, so rectangles reaching
+// past the 32-bit range do not wrap.
+inline ZNRect ZNRectIntersection(const ZNRect &a, const ZNRect &b)
+{
+    const int64_t x0 = std::max<int64_t>(a.x, b.x);
+    const int64_t y0 = std::max<int64_t>(a.y, b.y);
+    const int64_t x1 = std::min<int64_t>(int64_t(a.x) + a.width, int64_t(b.x) + b.width);
+    const int64_t y1 = std::min<int64_t>(int64_t(a.y) + a.height, int64_t(b.y) + b.height);
+    if (x1 <= x0 || y1 <= y0)
+        return ZNRect{};
+    return ZNRect{int32_t(x0), int32_t(y0), int32_t(x1 - x0), int32_t(y1 - y0)};
+}
 
 Q_DECLARE_METATYPE(ZNPoint)
 Q_DECLARE_METATYPE(ZNPointF)

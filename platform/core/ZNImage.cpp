@@ -242,17 +242,6 @@ double gammaCurve(int kind, double v)
 
 namespace zn_image {
 
-ZNRect intersect(const ZNRect &a, const ZNRect &b)
-{
-    const int64_t x0 = std::max<int64_t>(a.x, b.x);
-    const int64_t y0 = std::max<int64_t>(a.y, b.y);
-    const int64_t x1 = std::min<int64_t>(int64_t(a.x) + a.width, int64_t(b.x) + b.width);
-    const int64_t y1 = std::min<int64_t>(int64_t(a.y) + a.height, int64_t(b.y) + b.height);
-    if (x1 <= x0 || y1 <= y0)
-        return ZNRect{};
-    return ZNRect{int32_t(x0), int32_t(y0), int32_t(x1 - x0), int32_t(y1 - y0)};
-}
-
 bool resolvePlanes(const ZNImage *image, int first, int last, int *outFirst, int *outLast)
 {
     if (last == -1)
@@ -760,7 +749,7 @@ int ZNImageCreateSubImageFromImage(ZNImageRef image, const ZNRect &rect, ZNImage
 {
     if (const int rc = beginOut(image, outImage))
         return rc;
-    const ZNRect part = intersect(rect, image->bounds);
+    const ZNRect part = ZNRectIntersection(rect, image->bounds);
     if (rectIsEmpty(part))
         return 1005;
     ZNImageRef out = nullptr;

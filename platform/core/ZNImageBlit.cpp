@@ -46,13 +46,13 @@ int copyBlit(ZNImage *source, const ZNRect &sourceRect, ZNImage *target, const Z
 {
     // Clip the source part first, then move it to the target and clip it
     // again; both clips move the two origins together.
-    ZNRect from = intersect(sourceRect, source->bounds);
+    ZNRect from = ZNRectIntersection(sourceRect, source->bounds);
     if (rectIsEmpty(from))
         return 0;
     const int64_t dx = int64_t(targetRect.x) - sourceRect.x;
     const int64_t dy = int64_t(targetRect.y) - sourceRect.y;
     ZNRect to{int32_t(from.x + dx), int32_t(from.y + dy), from.width, from.height};
-    to = intersect(intersect(to, targetRect), target->bounds);
+    to = ZNRectIntersection(ZNRectIntersection(to, targetRect), target->bounds);
     if (rectIsEmpty(to))
         return 0;
     from = ZNRect{int32_t(to.x - dx), int32_t(to.y - dy), to.width, to.height};
@@ -77,7 +77,7 @@ int copyBlit(ZNImage *source, const ZNRect &sourceRect, ZNImage *target, const Z
 int scaledBlit(ZNImage *source, const ZNRect &sourceRect, ZNImage *target, const ZNRect &targetRect,
                int interpolation)
 {
-    const ZNRect from = intersect(sourceRect, source->bounds);
+    const ZNRect from = ZNRectIntersection(sourceRect, source->bounds);
     if (rectIsEmpty(from) || !rectInside(targetRect, target->bounds))
         return 1005;
     try {

@@ -56,7 +56,6 @@ inline bool rectInside(const ZNRect &inner, const ZNRect &outer)
         && int64_t(inner.x) + inner.width <= int64_t(outer.x) + outer.width
         && int64_t(inner.y) + inner.height <= int64_t(outer.y) + outer.height;
 }
-ZNRect intersect(const ZNRect &a, const ZNRect &b);
 
 // The first byte of pixel (x, y) in bounds coordinates.
 inline uint8_t *pixelAt(const ZNImage *image, int32_t x, int32_t y)

@@ -5,6 +5,7 @@
 
 #include "platform/document/ZNDocNativePrivate.h"
 
+#include "platform/core/ZNParallel.h"
 #include "platform/document/ZNDocDecodePrivate.h"
 #include "platform/document/ZNImageFormatWrite.h"
 
@@ -469,22 +470,6 @@ ZNImageRef fittedCopy(ZNImageRef image, int32_t width, int32_t height)
     return ZNImageFormatCreateThumbnailFromImage(image, width, height);
 }
 
-void runParallel(int count, int threads, const std::function<void(int)> &task)
-{
-    const int workers = std::min(count, threadCount(threads));
-    std::atomic<int> next{0};
-    auto work = [&] {
-        for (int i = next++; i < count; i = next++)
-            task(i);
-    };
-    std::vector<std::thread> pool;
-    for (int i = 1; i < workers; ++i)
-        pool.emplace_back(work);
-    work();
-    for (std::thread &t : pool)
-        t.join();
-}
-
 PixelRecord recordOf(ZNImageRef image, const QString &entry)
 {
     PixelRecord record;
@@ -571,7 +556,7 @@ int encodePixelJobs(std::vector<PixelJob> &jobs, int threads, const std::functio
     std::vector<int> results(size_t(total), kOK);
     std::atomic<bool> stop{false};
     const int workers = threadCount(threads);
-    runParallel(total, workers, [&](int i) {
+    ZNParallelFor(total, workers, [&](int i) {
         if (stop || (cancelled && cancelled())) {
             stop = true;
             results[size_t(i)] = kCancelled;
@@ -734,7 +719,7 @@ int decodePixelEntry(const QByteArray &entry, const PixelRecord &record, int thr
             offset += bandSizes[k];
         }
         std::atomic<int> failed{kOK};
-        runParallel(int(h.bandCount), threads, [&](int k) {
+        ZNParallelFor(int(h.bandCount), threads, [&](int k) {
             if (failed != kOK)
                 return;
             const int64_t firstRow = int64_t(k) * h.bandRows;

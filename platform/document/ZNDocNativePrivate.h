@@ -15,6 +15,7 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -49,6 +50,10 @@ constexpr int64_t kJ2KMinBudget = int64_t(16) << 20;
 
 // --- What a read asks for ----------------------------------------------------
 
+// The longer side of a thumbnail when no preview size was asked for.
+constexpr int32_t kThumbnailSide = 256;
+
+// The image-format reader's request too, which adds what only it reads.
 struct Request {
     int previewTypes = 0;
     int32_t previewWidth = 0;
@@ -57,6 +62,24 @@ struct Request {
     bool noMetaData = false;
     bool compositeOnly = false;
     int threads = 0;
+
+    bool wants(int bit) const { return (previewTypes & bit) != 0; }
+    bool structureOnly() const { return wants(kZNImageFormatPreviewStructureOnly); }
+    bool preview() const
+    {
+        return wants(kZNImageFormatPreviewBest) || wants(kZNImageFormatPreviewEmbedded)
+               || wants(kZNImageFormatPreviewEmbeddedOnly);
+    }
+    bool thumbnail() const { return wants(kZNImageFormatPreviewThumbnail); }
+    // The file's pixels in full: no preview, thumbnail or structure asked.
+    bool full() const { return !preview() && !thumbnail() && !structureOnly() && !metaDataOnly; }
+    // The box of a thumbnail: the requested size, at most kThumbnailSide a
+    // side.
+    int32_t thumbnailWidth() const { return previewWidth > 0 ? std::min(previewWidth, kThumbnailSide) : kThumbnailSide; }
+    int32_t thumbnailHeight() const
+    {
+        return previewHeight > 0 ? std::min(previewHeight, kThumbnailSide) : kThumbnailSide;
+    }
 };
 
 Request requestFrom(ZNImageFormatOptionsRef options);
@@ -95,10 +118,6 @@ bool pixelRecordFromJson(const QJsonValue &value, PixelRecord *out);
 // The picture fitted into width x height (never enlarged, aspect kept): a
 // new image, or the image itself retained when it fits; null on failure.
 ZNImageRef fittedCopy(ZNImageRef image, int32_t width, int32_t height);
-
-// Runs task(0) .. task(count - 1) on up to threads threads (0: as many as
-// the machine has), the calling thread among them.
-void runParallel(int count, int threads, const std::function<void(int)> &task);
 
 // An image to encode and, once encoded, its entry.
 struct PixelJob {

@@ -61,36 +61,6 @@ struct ZipCloser {
     void operator()(zip_t *zip) const { zip_discard(zip); }
 };
 
-bool wants(const Request &r, int bit)
-{
-    return (r.previewTypes & bit) != 0;
-}
-
-bool wantsPreview(const Request &r)
-{
-    return wants(r, kZNImageFormatPreviewBest) || wants(r, kZNImageFormatPreviewEmbedded)
-           || wants(r, kZNImageFormatPreviewEmbeddedOnly);
-}
-
-bool structureOnly(const Request &r)
-{
-    return wants(r, kZNImageFormatPreviewStructureOnly);
-}
-
-// The pixels in full: nothing narrower asked for.
-bool full(const Request &r)
-{
-    return !wantsPreview(r) && !wants(r, kZNImageFormatPreviewThumbnail) && !structureOnly(r) && !r.metaDataOnly;
-}
-
-// The box of a thumbnail: the requested size, at most 256 a side.
-void thumbnailBox(const Request &r, int32_t *width, int32_t *height)
-{
-    constexpr int32_t side = 256;
-    *width = r.previewWidth > 0 ? std::min(r.previewWidth, side) : side;
-    *height = r.previewHeight > 0 ? std::min(r.previewHeight, side) : side;
-}
-
 class Reader
 {
 public:
@@ -413,8 +383,8 @@ int Reader::readLayers(ZNDocRef doc, bool withPixels)
 // and thumbnail where they serve, from the full picture otherwise.
 int Reader::readPictures(ZNDocRef doc)
 {
-    const bool preview = wantsPreview(mRequest) && !mRequest.metaDataOnly;
-    const bool thumbnail = wants(mRequest, kZNImageFormatPreviewThumbnail);
+    const bool preview = mRequest.preview() && !mRequest.metaDataOnly;
+    const bool thumbnail = mRequest.thumbnail();
     if (!preview && !thumbnail)
         return kOK;
     // The full picture: the composite, else the bottom layer's image.
@@ -432,49 +402,41 @@ int Reader::readPictures(ZNDocRef doc)
             return kCorrupt;
         return pixels(record, &picture);
     };
-    auto stored = [&](const char *key, Image *out) -> int {
+    // The stored picture under key (when useStored and there is one), else
+    // the full picture, fitted into w x h.
+    auto fitted = [&](const char *key, bool useStored, int32_t w, int32_t h, Image *out) -> int {
+        Image source;
         const QJsonValue record = mDocument.value(QLatin1String(key));
-        if (record.isUndefined())
-            return kOK;
-        return pixels(record, out);
+        if (useStored && !record.isUndefined()) {
+            if (const int code = pixels(record, &source))
+                return code;
+        }
+        if (!source) {
+            if (const int code = loadPicture())
+                return code;
+            source.reset(ZNImageRetain(picture.get()));
+        }
+        out->reset(fittedCopy(source.get(), w, h));
+        return *out ? kOK : kCodecFailed;
     };
     if (preview) {
         const int32_t w = mRequest.previewWidth, h = mRequest.previewHeight;
         // The stored preview serves a box it fills, and every read of the
         // stored previews; a larger box (or full size) takes the picture.
         const bool embedded =
-            wants(mRequest, kZNImageFormatPreviewEmbedded) || wants(mRequest, kZNImageFormatPreviewEmbeddedOnly);
+            mRequest.wants(kZNImageFormatPreviewEmbedded) || mRequest.wants(kZNImageFormatPreviewEmbeddedOnly);
         const bool small = w > 0 && h > 0 && w <= kZNDocNativePreviewSide && h <= kZNDocNativePreviewSide;
-        Image source;
-        if (embedded || small) {
-            if (const int code = stored("preview", &source))
-                return code;
-        }
-        if (!source) {
-            if (const int code = loadPicture())
-                return code;
-            source.reset(ZNImageRetain(picture.get()));
-        }
-        Image fitted(fittedCopy(source.get(), w, h));
-        if (!fitted)
-            return kCodecFailed;
-        ZNDocAddPreview(doc, fitted.get());
+        Image image;
+        if (const int code = fitted("preview", embedded || small, w, h, &image))
+            return code;
+        ZNDocAddPreview(doc, image.get());
     }
     if (thumbnail) {
-        int32_t w = 0, h = 0;
-        thumbnailBox(mRequest, &w, &h);
-        Image source;
-        if (const int code = stored("thumbnail", &source))
+        Image image;
+        if (const int code =
+                fitted("thumbnail", true, mRequest.thumbnailWidth(), mRequest.thumbnailHeight(), &image))
             return code;
-        if (!source) {
-            if (const int code = loadPicture())
-                return code;
-            source.reset(ZNImageRetain(picture.get()));
-        }
-        Image fitted(fittedCopy(source.get(), w, h));
-        if (!fitted)
-            return kCodecFailed;
-        ZNDocSetThumbnail(doc, fitted.get());
+        ZNDocSetThumbnail(doc, image.get());
     }
     return kOK;
 }
@@ -491,17 +453,17 @@ int Reader::read(CFURLRef url, ZNDocRef *outDoc)
     if (cancelled())
         return kCancelled;
     ZNDocRef d = doc.get();
-    const bool layers = (full(mRequest) && !mRequest.compositeOnly) || structureOnly(mRequest);
-    const bool settings = full(mRequest) || structureOnly(mRequest);
+    const bool layers = (mRequest.full() && !mRequest.compositeOnly) || mRequest.structureOnly();
+    const bool settings = mRequest.full() || mRequest.structureOnly();
     if (settings) {
         if (const int code = readSettings(d))
             return code;
     }
     if (layers) {
-        if (const int code = readLayers(d, !structureOnly(mRequest)))
+        if (const int code = readLayers(d, !mRequest.structureOnly()))
             return code;
     }
-    if (full(mRequest)) {
+    if (mRequest.full()) {
         const QJsonValue composite = mDocument.value(QStringLiteral("composite"));
         QJsonValue record = composite;
         // A composite-only read of a document without a composite gives

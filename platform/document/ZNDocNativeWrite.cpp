@@ -51,12 +51,6 @@ struct Image {
     Image &operator=(const Image &) = delete;
 };
 
-QByteArray bytesOf(CFDataRef data)
-{
-    return data ? QByteArray(reinterpret_cast<const char *>(CFDataGetBytePtr(data)), qsizetype(CFDataGetLength(data)))
-                : QByteArray();
-}
-
 int codecOf(ZNImageFormatOptionsRef options)
 {
     switch (options ? ZNImageFormatOptionsGetCompressType(options) : 0) {
@@ -139,7 +133,7 @@ QJsonObject layerJson(ZNLayerRef layer, int index, int codec, int quality, Archi
         QJsonArray names;
         for (CFIndex k = 0; k < CFArrayGetCount(items); ++k) {
             const QString name = prefix + QStringLiteral("smart-%1.bin").arg(k);
-            archive.add(name, bytesOf(ZNLayerSmartItemGetData(CFArrayGetValueAtIndex(items, k))));
+            archive.add(name, ZNCFDataToByteArray(ZNLayerSmartItemGetData(CFArrayGetValueAtIndex(items, k))));
             names.append(name);
         }
         json.insert(QStringLiteral("smartItems"), names);
@@ -197,7 +191,7 @@ int collect(ZNDocRef doc, ZNImageFormatOptionsRef options, Archive &archive)
                         archive.addPixels(thumbnail, QStringLiteral("thumbnail.px"), codec, quality));
     }
     if (CFDataRef icc = ZNColorProfileCopyICCData(ZNDocGetColorProfile(doc))) {
-        archive.add(QStringLiteral("profile.icc"), bytesOf(icc));
+        archive.add(QStringLiteral("profile.icc"), ZNCFDataToByteArray(icc));
         document.insert(QStringLiteral("profile"), QStringLiteral("profile.icc"));
         CFRelease(icc);
     }
@@ -211,13 +205,13 @@ int collect(ZNDocRef doc, ZNImageFormatOptionsRef options, Archive &archive)
     }
     if (CFDataRef raw = ZNDocGetOriginalRawBytes(doc)) {
         // Raw files are compressed already.
-        archive.add(QStringLiteral("raw/original.bin"), bytesOf(raw), true);
+        archive.add(QStringLiteral("raw/original.bin"), ZNCFDataToByteArray(raw), true);
         document.insert(QStringLiteral("raw"), QStringLiteral("raw/original.bin"));
     }
     if (ZNDocPhotoSettingsRef settings = ZNDocGetPhotoSettings(doc)) {
         QJsonObject json;
         if (CFDataRef data = ZNDocPhotoSettingsGetData(settings)) {
-            archive.add(QStringLiteral("settings/archive.bin"), bytesOf(data));
+            archive.add(QStringLiteral("settings/archive.bin"), ZNCFDataToByteArray(data));
             json.insert(QStringLiteral("entry"), QStringLiteral("settings/archive.bin"));
         }
         json.insert(QStringLiteral("version"), ZNCFStringToQString(ZNDocPhotoSettingsGetVersion(settings)));

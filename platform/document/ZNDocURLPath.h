@@ -1,7 +1,7 @@
 #pragma once
 
 // The file behind a file URL, as the document layer's readers and writers
-// open it.
+// open it, and the file URL of a path.
 
 #include "platform/corefoundation/CFQtBridge.h"
 #include "platform/corefoundation/CFString.h"
@@ -19,4 +19,15 @@ inline QString ZNDocPathOfURL(CFURLRef url)
     if (path)
         CFRelease(path);
     return result;
+}
+
+// A new file URL (one reference) of path, not a directory; null when the
+// path cannot be one.
+inline CFURLRef ZNDocCreateURLForPath(const QString &path)
+{
+    CFStringRef string = ZNCFStringCreateFromQString(path);
+    CFURLRef url = string ? CFURLCreateWithFileSystemPath(nullptr, string, kCFURLPOSIXPathStyle, false) : nullptr;
+    if (string)
+        CFRelease(string);
+    return url;
 }

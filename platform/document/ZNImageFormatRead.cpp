@@ -37,9 +37,6 @@ enum : int {
     kNoUsablePreview = 1068,
 };
 
-// The longer side of a thumbnail when no preview size was asked for.
-constexpr int32_t kThumbnailSide = 256;
-
 // --- The raw provider ------------------------------------------------------------
 
 std::mutex gProviderMutex;
@@ -52,15 +49,6 @@ std::shared_ptr<const ZNImageFormatRawProvider> currentProvider()
 }
 
 // --- Small helpers -----------------------------------------------------------------
-
-CFURLRef createURL(const QString &path)
-{
-    CFStringRef string = ZNCFStringCreateFromQString(path);
-    CFURLRef url = string ? CFURLCreateWithFileSystemPath(nullptr, string, kCFURLPOSIXPathStyle, false) : nullptr;
-    if (string)
-        CFRelease(string);
-    return url;
-}
 
 // Brackets one file's reading for the crash record, however the reading
 // ends.
@@ -158,40 +146,18 @@ bool isImageSuffix(const QString &suffix)
 
 // --- What a read asks for ---------------------------------------------------------
 
-struct Request {
-    int previewTypes = 0;
-    int32_t previewWidth = 0;
-    int32_t previewHeight = 0;
-    bool metaDataOnly = false;
-    bool noMetaData = false;
-    bool compositeOnly = false;
+// What the native reader takes, and whether to add a transparency plane.
+struct Request : ZNDocNative::Request {
     bool addTransparency = false;
-    int threads = 0;
 
-    bool wants(int bit) const { return (previewTypes & bit) != 0; }
-    bool structureOnly() const { return wants(kZNImageFormatPreviewStructureOnly); }
-    bool preview() const
-    {
-        return wants(kZNImageFormatPreviewBest) || wants(kZNImageFormatPreviewEmbedded)
-               || wants(kZNImageFormatPreviewEmbeddedOnly);
-    }
-    bool thumbnail() const { return wants(kZNImageFormatPreviewThumbnail); }
-    // The file's pixels in full: no preview, thumbnail or structure asked.
-    bool full() const { return !preview() && !thumbnail() && !structureOnly() && !metaDataOnly; }
     bool needsPixels() const { return thumbnail() || (!metaDataOnly && !structureOnly()); }
 };
 
 Request requestFrom(ZNImageFormatOptionsRef options)
 {
     Request r;
-    r.previewTypes = ZNImageFormatOptionsGetPreviewTypes(options);
-    ZNImageFormatOptionsGetRequestedPreviewSize(options, &r.previewWidth, &r.previewHeight);
-    r.metaDataOnly = ZNImageFormatOptionsGetMetaDataOnly(options);
-    r.noMetaData = ZNImageFormatOptionsGetNoMetaData(options);
-    r.compositeOnly = ZNImageFormatOptionsGetCompositeOnly(options)
-                      || (r.previewTypes & kZNImageFormatPreviewCompositeOnly) != 0;
+    static_cast<ZNDocNative::Request &>(r) = ZNDocNative::requestFrom(options);
     r.addTransparency = ZNImageFormatOptionsGetAddTransparency(options);
-    r.threads = ZNImageFormatOptionsGetThreadCount(options);
     return r;
 }
 
@@ -244,22 +210,11 @@ Doc makeDoc(const ZNRect &bounds, int model, int depth, int planes, ZNColorProfi
     return doc;
 }
 
-// The box of a thumbnail: the requested size, at most the thumbnail side.
-int32_t thumbnailWidth(const Request &request)
-{
-    return request.previewWidth > 0 ? std::min(request.previewWidth, kThumbnailSide) : kThumbnailSide;
-}
-
-int32_t thumbnailHeight(const Request &request)
-{
-    return request.previewHeight > 0 ? std::min(request.previewHeight, kThumbnailSide) : kThumbnailSide;
-}
-
 // Puts the decoded picture where the request wants it.
 int placePixels(ZNDocRef doc, ZNImageRef image, bool alpha, const Request &request)
 {
     if (request.thumbnail() && image) {
-        Image thumbnail = fitted(image, thumbnailWidth(request), thumbnailHeight(request), request.threads);
+        Image thumbnail = fitted(image, request.thumbnailWidth(), request.thumbnailHeight(), request.threads);
         if (!thumbnail)
             return kCorrupt;
         ZNDocSetThumbnail(doc, thumbnail.get());
@@ -370,8 +325,8 @@ ZNDocDecodeRequest decodeRequest(const Request &request, ZNProgressRef progress)
         height = request.previewHeight;
     }
     if (request.thumbnail()) {
-        width = std::max(width, thumbnailWidth(request));
-        height = std::max(height, thumbnailHeight(request));
+        width = std::max(width, request.thumbnailWidth());
+        height = std::max(height, request.thumbnailHeight());
     }
     decoding.boxWidth = width;
     decoding.boxHeight = height;
@@ -382,19 +337,6 @@ struct MetaReleaser {
     void operator()(ZNMetaData *m) const { ZNMetaDataRelease(m); }
 };
 using MetaData = std::unique_ptr<ZNMetaData, MetaReleaser>;
-
-ZNDocNative::Request nativeRequest(const Request &request)
-{
-    ZNDocNative::Request native;
-    native.previewTypes = request.previewTypes;
-    native.previewWidth = request.previewWidth;
-    native.previewHeight = request.previewHeight;
-    native.metaDataOnly = request.metaDataOnly;
-    native.noMetaData = request.noMetaData;
-    native.compositeOnly = request.compositeOnly;
-    native.threads = request.threads;
-    return native;
-}
 
 // A smart photo written as TIFF or JPEG carries its settings in its XMP:
 // they become the document's photo settings again (and leave the
@@ -442,7 +384,7 @@ int readDoc(CFURLRef url, ZNProgressRef progress, const Request &request, ZNDocR
         return isImageSuffix(info.suffix()) ? kCorrupt : kNotSupported;
     if (ZNDocNativeIsNativeData(head.constData(), size_t(head.size()))) {
         file.close();
-        const int code = ZNDocNative::readFile(path, url, nativeRequest(request), progress, outDoc);
+        const int code = ZNDocNative::readFile(path, url, request, progress, outDoc);
         if (code != kOK && code != kCancelled)
             ZNLogUTF8("ZNImageFormatCreateDocFromFile: \"%s\" (%d): native document\n", path.toUtf8().constData(),
                       code);
@@ -649,7 +591,7 @@ int ZNImageFormatCreateDocFromFile(const QString &path, ZNProgressRef progress, 
         *outDoc = nullptr;
     if (path.isEmpty())
         return outDoc ? kFileNotFound : kNullArgument;
-    CFURLRef url = createURL(path);
+    CFURLRef url = ZNDocCreateURLForPath(path);
     const int code = ZNImageFormatCreateDocFromFile(url, progress, options, outDoc);
     if (url)
         CFRelease(url);

@@ -1,5 +1,6 @@
 #include "platform/widgets/VemoPanes.h"
 
+#include "platform/core/CBaseCore.h"
 #include "platform/widgets/IVemoPanePreferences.h"
 #include "platform/widgets/VemoGlyphs.h"
 #include "platform/widgets/VemoStyleTheme.h"
@@ -84,11 +85,7 @@ VemoPanes::~VemoPanes()
 
 void VemoPanes::setPreferences(IVemoPanePreferences *preferences)
 {
-    if (preferences)
-        preferences->AddRef();
-    if (mPreferences)
-        mPreferences->Release();
-    mPreferences = preferences;
+    ZNReplaceReference(mPreferences, preferences);
     for (Pane &pane : mPanes)
         applyStoredState(pane);
 }

@@ -49,16 +49,6 @@ QRectF toQRectF(const ZNRect &r)
     return QRectF(r.x, r.y, r.width, r.height);
 }
 
-ZNRect intersect(const ZNRect &a, const ZNRect &b)
-{
-    const int64_t left = std::max<int64_t>(a.x, b.x);
-    const int64_t top = std::max<int64_t>(a.y, b.y);
-    const int64_t right = std::min<int64_t>(int64_t(a.x) + a.width, int64_t(b.x) + b.width);
-    const int64_t bottom = std::min<int64_t>(int64_t(a.y) + a.height, int64_t(b.y) + b.height);
-    if (right <= left || bottom <= top)
-        return ZNRect();
-    return ZNRectMake(int32_t(left), int32_t(top), int32_t(right - left), int32_t(bottom - top));
-}
 } // namespace
 
 ZNCoreViewController::ZNCoreViewController(QObject *parent)
@@ -344,7 +334,7 @@ void ZNCoreViewController::startRenderIfNeeded()
     const int top = int(std::floor(region.y * scale)) - kRenderMargin;
     const int right = int(std::ceil((double(region.x) + region.width) * scale)) + kRenderMargin;
     const int bottom = int(std::ceil((double(region.y) + region.height) * scale)) + kRenderMargin;
-    request.drawRect = intersect(ZNRectMake(left, top, right - left, bottom - top), request.after->extent());
+    request.drawRect = ZNRectIntersection(ZNRectMake(left, top, right - left, bottom - top), request.after->extent());
     if (request.drawRect.width <= 0 || request.drawRect.height <= 0) {
         request.after->Release();
         if (request.before)

@@ -1,5 +1,6 @@
 #include "services/migration/ELLrMigration.h"
 
+#include "platform/core/CBaseCore.h"
 #include "platform/qtcore/services/ZNCoreStackDocCtrlr.h"
 #include "platform/qtcore/services/ZNNDPresetWrapper.h"
 
@@ -13,20 +14,12 @@ ELLrMigration::~ELLrMigration()
 
 void ELLrMigration::setDocCtrlr(ZNCoreStackDocCtrlr *docCtrlr)
 {
-    if (docCtrlr)
-        docCtrlr->AddRef();
-    if (mDocCtrlr)
-        mDocCtrlr->Release();
-    mDocCtrlr = docCtrlr;
+    ZNReplaceReference(mDocCtrlr, docCtrlr);
 }
 
 void ELLrMigration::setSettings(ZNNDPresetWrapper *settings)
 {
-    if (settings)
-        settings->AddRef();
-    if (mSettings)
-        mSettings->Release();
-    mSettings = settings;
+    ZNReplaceReference(mSettings, settings);
 }
 
 int ELLrMigration::migratePhoto(const ZNQtPath &, int, bool, ZNProgressRef, const QString &)

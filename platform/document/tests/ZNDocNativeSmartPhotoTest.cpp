@@ -9,6 +9,7 @@
 #include "platform/corefoundation/CFQtBridge.h"
 #include "platform/corefoundation/CFString.h"
 #include "platform/corefoundation/CFURL.h"
+#include "platform/document/ZNDocURLPath.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
@@ -18,20 +19,6 @@
 #include <vector>
 
 namespace {
-
-CFURLRef createURL(const QString &path)
-{
-    CFStringRef text = ZNCFStringCreateFromQString(path);
-    CFURLRef url = CFURLCreateWithFileSystemPath(nullptr, text, kCFURLPOSIXPathStyle, false);
-    CFRelease(text);
-    return url;
-}
-
-QByteArray bytesOf(CFDataRef d)
-{
-    return d ? QByteArray(reinterpret_cast<const char *>(CFDataGetBytePtr(d)), qsizetype(CFDataGetLength(d)))
-             : QByteArray();
-}
 
 // Settings archives are property lists of a few kilobytes; this one is
 // not text, so that nothing survives by being read as such.
@@ -88,14 +75,14 @@ TEST_P(SmartPhotoRoundTrip, SettingsComeBack)
     const QByteArray archive = settingsArchive();
     ZNDocRef doc = makeSmartPhoto(archive);
     QTemporaryDir dir;
-    CFURLRef url = createURL(dir.filePath(QStringLiteral("smart.") + QLatin1String(GetParam().name)));
+    CFURLRef url = ZNDocCreateURLForPath(dir.filePath(QStringLiteral("smart.") + QLatin1String(GetParam().name)));
     ASSERT_EQ(ZNImageFormatSaveDoc(url, GetParam().type, nullptr, doc, nullptr), 0);
     ZNDocRef read = nullptr;
     ASSERT_EQ(ZNImageFormatCreateDocFromFile(url, nullptr, nullptr, &read), 0);
     EXPECT_TRUE(ZNDocGetSmartPhoto(read));
     ZNDocPhotoSettingsRef settings = ZNDocGetPhotoSettings(read);
     ASSERT_NE(settings, nullptr);
-    EXPECT_EQ(bytesOf(ZNDocPhotoSettingsGetData(settings)), archive);
+    EXPECT_EQ(ZNCFDataToByteArray(ZNDocPhotoSettingsGetData(settings)), archive);
     EXPECT_EQ(ZNCFStringToQString(ZNDocPhotoSettingsGetVersion(settings)), QStringLiteral("14.2.1"));
     EXPECT_EQ(ZNDocPhotoSettingsGetModified(settings), 7.25e8);
     EXPECT_EQ(ZNDocGetLayerCount(read), 1);
@@ -105,7 +92,7 @@ TEST_P(SmartPhotoRoundTrip, SettingsComeBack)
     CFDataRef left = nullptr;
     EXPECT_FALSE(ZNMetaDataCopySmartPhotoSettings(ZNDocGetMetaData(read), &left, nullptr, nullptr));
     ZNDocSetSmartPhoto(read, false);
-    CFURLRef plainURL = createURL(dir.filePath(QStringLiteral("plain.") + QLatin1String(GetParam().name)));
+    CFURLRef plainURL = ZNDocCreateURLForPath(dir.filePath(QStringLiteral("plain.") + QLatin1String(GetParam().name)));
     ASSERT_EQ(ZNImageFormatSaveDoc(plainURL, GetParam().type, nullptr, read, nullptr), 0);
     ZNDocRef plain = nullptr;
     ASSERT_EQ(ZNImageFormatCreateDocFromFile(plainURL, nullptr, nullptr, &plain), 0);
@@ -143,7 +130,7 @@ TEST(SmartPhotoSettings, DamagedPacketsAreNoSettings)
                    + value + "\"/></rdf:RDF></x:xmpmeta>");
         file.close();
         ZNMetaDataRef meta = ZNMetaDataCreate();
-        CFURLRef url = createURL(path);
+        CFURLRef url = ZNDocCreateURLForPath(path);
         ASSERT_EQ(ZNMetaDataReadXMPSidecar(meta, url), 0);
         CFDataRef data = nullptr;
         EXPECT_FALSE(ZNMetaDataCopySmartPhotoSettings(meta, &data, nullptr, nullptr));

@@ -15,6 +15,7 @@
 #include "platform/corefoundation/CFQtBridge.h"
 #include "platform/corefoundation/CFString.h"
 #include "platform/corefoundation/CFURL.h"
+#include "platform/document/ZNDocURLPath.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -37,14 +38,6 @@ namespace {
 
 // --- Small helpers ------------------------------------------------------------------
 
-CFURLRef createURL(const QString &path)
-{
-    CFStringRef text = ZNCFStringCreateFromQString(path);
-    CFURLRef url = CFURLCreateWithFileSystemPath(nullptr, text, kCFURLPOSIXPathStyle, false);
-    CFRelease(text);
-    return url;
-}
-
 CFStringRef str(const char *text)
 {
     return CFStringCreateWithCString(nullptr, text, kCFStringEncodingUTF8);
@@ -53,12 +46,6 @@ CFStringRef str(const char *text)
 CFDataRef data(const QByteArray &bytes)
 {
     return CFDataCreate(nullptr, reinterpret_cast<const uint8_t *>(bytes.constData()), bytes.size());
-}
-
-QByteArray bytesOf(CFDataRef d)
-{
-    return d ? QByteArray(reinterpret_cast<const char *>(CFDataGetBytePtr(d)), qsizetype(CFDataGetLength(d)))
-             : QByteArray();
 }
 
 // A picture with detail in every plane (a smooth part, an edge and some
@@ -226,7 +213,7 @@ QByteArray saveToMemory(ZNDocRef doc, ZNImageFormatOptionsRef options = nullptr,
     const int result = ZNImageFormatSaveDocToStream(stream, kZNImageFormatTypeZNPhoto, options, doc, nullptr);
     if (code)
         *code = result;
-    const QByteArray bytes = bytesOf(ZNStreamGetData(stream));
+    const QByteArray bytes = ZNCFDataToByteArray(ZNStreamGetData(stream));
     ZNStreamRelease(stream);
     return bytes;
 }
@@ -351,18 +338,18 @@ void expectSameDocument(ZNDocRef original, ZNDocRef read, double tolerance)
     CFArrayRef items = ZNLayerGetSmartItems(ZNDocGetLayerAtIndex(read, 1));
     ASSERT_NE(items, nullptr);
     ASSERT_EQ(CFArrayGetCount(items), 2);
-    EXPECT_EQ(bytesOf(ZNLayerSmartItemGetData(CFArrayGetValueAtIndex(items, 0))), kSmartItem0);
-    EXPECT_EQ(bytesOf(ZNLayerSmartItemGetData(CFArrayGetValueAtIndex(items, 1))), kSmartItem1);
+    EXPECT_EQ(ZNCFDataToByteArray(ZNLayerSmartItemGetData(CFArrayGetValueAtIndex(items, 0))), kSmartItem0);
+    EXPECT_EQ(ZNCFDataToByteArray(ZNLayerSmartItemGetData(CFArrayGetValueAtIndex(items, 1))), kSmartItem1);
     if (tolerance == 0)
         EXPECT_TRUE(sameImage(ZNDocGetCompositeImage(read), ZNDocGetCompositeImage(original)));
     else
         EXPECT_LE(meanError(ZNDocGetCompositeImage(read), ZNDocGetCompositeImage(original)), tolerance);
     ZNDocPhotoSettingsRef settings = ZNDocGetPhotoSettings(read);
     ASSERT_NE(settings, nullptr);
-    EXPECT_EQ(bytesOf(ZNDocPhotoSettingsGetData(settings)), kSettings);
+    EXPECT_EQ(ZNCFDataToByteArray(ZNDocPhotoSettingsGetData(settings)), kSettings);
     EXPECT_EQ(ZNCFStringToQString(ZNDocPhotoSettingsGetVersion(settings)), QStringLiteral("14.2"));
     EXPECT_EQ(ZNDocPhotoSettingsGetModified(settings), 7.5e8 + 0.25);
-    EXPECT_EQ(bytesOf(ZNDocGetOriginalRawBytes(read)), kRawBytes);
+    EXPECT_EQ(ZNCFDataToByteArray(ZNDocGetOriginalRawBytes(read)), kRawBytes);
     EXPECT_EQ(ZNMetaDataGetRating(ZNDocGetMetaData(read)), 4);
     EXPECT_EQ(ZNMetaDataGetOrientation(ZNDocGetMetaData(read)), kZNMetaDataOrientationRotate90CW);
     CFStringRef make = ZNMetaDataGetMakeCopy(ZNDocGetMetaData(read));
@@ -371,8 +358,8 @@ void expectSameDocument(ZNDocRef original, ZNDocRef read, double tolerance)
         CFRelease(make);
     CFDataRef icc = ZNColorProfileCopyICCData(ZNDocGetColorProfile(read));
     CFDataRef originalIcc = ZNColorProfileCopyICCData(ZNDocGetColorProfile(original));
-    EXPECT_FALSE(bytesOf(icc).isEmpty());
-    EXPECT_EQ(bytesOf(icc), bytesOf(originalIcc));
+    EXPECT_FALSE(ZNCFDataToByteArray(icc).isEmpty());
+    EXPECT_EQ(ZNCFDataToByteArray(icc), ZNCFDataToByteArray(originalIcc));
     if (icc)
         CFRelease(icc);
     if (originalIcc)
@@ -406,7 +393,7 @@ TEST_P(ZNDocNativeRoundTrip, LayeredDocumentComesBack)
         EXPECT_EQ(ZNDocGetPath(read), nullptr);
     } else {
         QTemporaryDir dir;
-        CFURLRef url = createURL(dir.filePath(QStringLiteral("photo.znphoto")));
+        CFURLRef url = ZNDocCreateURLForPath(dir.filePath(QStringLiteral("photo.znphoto")));
         ASSERT_EQ(ZNImageFormatSaveDoc(url, kZNImageFormatTypeZNPhoto, options, doc, nullptr), 0);
         ZNImageFormatType type = 0;
         EXPECT_EQ(ZNImageFormatTypeFromFile(url, &type), 0);
@@ -781,7 +768,7 @@ TEST(ZNDocNative, FailedOrCancelledWriteLeavesNothing)
     ZNDocRef doc = makeLayeredDoc();
     ZNProgressRef progress = ZNProgressCreate();
     ZNProgressAddCB(progress, cancelWhileWriting, nullptr);
-    CFURLRef url = createURL(dir.filePath(QStringLiteral("a.znphoto")));
+    CFURLRef url = ZNDocCreateURLForPath(dir.filePath(QStringLiteral("a.znphoto")));
     EXPECT_EQ(ZNImageFormatSaveDoc(url, kZNImageFormatTypeZNPhoto, nullptr, doc, progress), 1007);
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     ZNStreamRef stream = ZNStreamCreateForData(nullptr);
@@ -796,7 +783,7 @@ TEST(ZNDocNative, FailedOrCancelledWriteLeavesNothing)
     // The archive is complete but cannot take the target's place (a
     // folder is there): the temporary file goes again.
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("taken.znphoto")));
-    url = createURL(dir.filePath(QStringLiteral("taken.znphoto")));
+    url = ZNDocCreateURLForPath(dir.filePath(QStringLiteral("taken.znphoto")));
     EXPECT_NE(ZNImageFormatSaveDoc(url, kZNImageFormatTypeZNPhoto, nullptr, doc, nullptr), 0);
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     CFRelease(url);

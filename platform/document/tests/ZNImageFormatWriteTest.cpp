@@ -10,6 +10,7 @@
 #include "platform/corefoundation/CFQtBridge.h"
 #include "platform/corefoundation/CFString.h"
 #include "platform/corefoundation/CFURL.h"
+#include "platform/document/ZNDocURLPath.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -31,28 +32,6 @@
 #include <tiffio.h>
 
 namespace {
-
-CFURLRef createURL(const QString &path)
-{
-    CFStringRef text = ZNCFStringCreateFromQString(path);
-    CFURLRef url = CFURLCreateWithFileSystemPath(nullptr, text, kCFURLPOSIXPathStyle, false);
-    CFRelease(text);
-    return url;
-}
-
-QString pathOf(CFURLRef url)
-{
-    CFStringRef text = CFURLCopyFileSystemPath(url, kCFURLPOSIXPathStyle);
-    const QString path = ZNCFStringToQString(text);
-    CFRelease(text);
-    return path;
-}
-
-QByteArray bytesOf(CFDataRef data)
-{
-    return data ? QByteArray(reinterpret_cast<const char *>(CFDataGetBytePtr(data)), int(CFDataGetLength(data)))
-                : QByteArray();
-}
 
 // A smooth picture (so that JPEG keeps it closely) whose planes all differ;
 // the transparency plane, when there is one, fades along the rows.
@@ -296,7 +275,7 @@ TEST_P(ZNImageFormatWriteRoundTrip, FileHoldsTheDocument)
     ZNImageFormatOptionsRef options = ZNImageFormatOptionsCreate();
     ZNImageFormatOptionsSetJpegQuality(options, 95);
     ZNImageFormatOptionsSetCompressType(options, c.compress);
-    CFURLRef url = createURL(path);
+    CFURLRef url = ZNDocCreateURLForPath(path);
 
     ASSERT_EQ(ZNImageFormatSaveDoc(url, c.type, options, doc, nullptr), 0);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QString::fromLatin1(c.fileName)})
@@ -351,7 +330,7 @@ TEST_P(ZNImageFormatWriteRoundTrip, FileHoldsTheDocument)
     EXPECT_LE(worst, lossy ? 10 : 0);
 
     CFDataRef icc = profile ? ZNColorProfileCopyICCData(profile) : nullptr;
-    const QByteArray iccBytes = bytesOf(icc);
+    const QByteArray iccBytes = ZNCFDataToByteArray(icc);
     EXPECT_EQ(file.icc, iccBytes);
     if (icc)
         CFRelease(icc);
@@ -370,7 +349,7 @@ TEST_P(ZNImageFormatWriteRoundTrip, FileHoldsTheDocument)
         EXPECT_NEAR(ZNDocGetDensityX(back), perMetre ? kDensity * 2.54 : kDensity, 0.01);
         EXPECT_NEAR(ZNDocGetDensityY(back), perMetre ? kDensity * 2.54 : kDensity, 0.01);
         CFDataRef backIcc = ZNDocGetColorProfile(back) ? ZNColorProfileCopyICCData(ZNDocGetColorProfile(back)) : nullptr;
-        EXPECT_EQ(bytesOf(backIcc), iccBytes);
+        EXPECT_EQ(ZNCFDataToByteArray(backIcc), iccBytes);
         if (backIcc)
             CFRelease(backIcc);
         EXPECT_EQ(int(ZNMetaDataGetOrientation(ZNDocGetMetaData(back))), kOrientation);
@@ -426,7 +405,7 @@ TEST(ZNImageFormatWrite, EightBitOptionNarrowsSixteenBitDocument)
     ZNImageRef image = makeImage(5, 4, 16, false);
     ZNDocRef doc = makeDoc(image, nullptr, false);
     ZNDocSetOptions(doc, 2);
-    CFURLRef url = createURL(path);
+    CFURLRef url = ZNDocCreateURLForPath(path);
     ASSERT_EQ(ZNImageFormatSaveDoc(url, kZNImageFormatTypePNG, nullptr, doc, nullptr), 0);
     Decoded file;
     ASSERT_TRUE(readPng(path, file));
@@ -473,7 +452,7 @@ TEST_P(ZNImageFormatWriteFailure, LeavesNoFile)
                                                     kZNDocDensityUnitInch, 72, 72);
     ZNProgressRef progress = ZNProgressCreate();
     ZNProgressSetCancel(progress, c.cancelled);
-    CFURLRef url = createURL(path);
+    CFURLRef url = ZNDocCreateURLForPath(path);
 
     EXPECT_EQ(ZNImageFormatSaveDoc(url, c.type, nullptr, doc, progress), c.code);
     if (c.missingFolder) {
@@ -520,7 +499,7 @@ TEST(ZNImageFormatWrite, FullDiskGivesDiskFullAndNoFile)
     const QString path = dir.filePath(QStringLiteral("big.tif"));
     ZNImageRef image = makeImage(256, 256, 8, false);   // 192 KiB uncompressed
     ZNDocRef doc = makeDoc(image, nullptr, false);
-    CFURLRef url = createURL(path);
+    CFURLRef url = ZNDocCreateURLForPath(path);
     EXPECT_EQ(ZNImageFormatSaveDoc(url, kZNImageFormatTypeTIFF, nullptr, doc, nullptr), 112);
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     CFRelease(url);
@@ -541,11 +520,11 @@ TEST(ZNImageFormatWrite, StreamGetsTheSameFileAsADiskWrite)
     for (int type : {kZNImageFormatTypeJPEG, kZNImageFormatTypeTIFF, kZNImageFormatTypePNG}) {
         SCOPED_TRACE(type);
         const QString path = dir.filePath(QStringLiteral("on-disk"));
-        CFURLRef url = createURL(path);
+        CFURLRef url = ZNDocCreateURLForPath(path);
         ASSERT_EQ(ZNImageFormatSaveDoc(url, type, nullptr, doc, nullptr), 0);
         ZNStreamRef stream = ZNStreamCreateForData(nullptr);
         ASSERT_EQ(ZNImageFormatSaveDocToStream(stream, type, nullptr, doc, nullptr), 0);
-        const QByteArray streamed = bytesOf(ZNStreamGetData(stream));
+        const QByteArray streamed = ZNCFDataToByteArray(ZNStreamGetData(stream));
         QFile disk(path);
         ASSERT_TRUE(disk.open(QIODevice::ReadOnly));
         EXPECT_EQ(streamed, disk.readAll()) << "pixels and metadata alike";
@@ -563,7 +542,7 @@ TEST(ZNImageFormatWrite, StreamGetsTheSameFileAsADiskWrite)
         ZNProgressRef progress = ZNProgressCreate();
         ZNProgressSetCancel(progress, f.cancelled);
         EXPECT_EQ(ZNImageFormatSaveDocToStream(stream, f.type, nullptr, doc, progress), f.code);
-        EXPECT_TRUE(bytesOf(ZNStreamGetData(stream)).isEmpty());
+        EXPECT_TRUE(ZNCFDataToByteArray(ZNStreamGetData(stream)).isEmpty());
         ZNProgressRelease(progress);
         ZNStreamRelease(stream);
     }
@@ -586,7 +565,7 @@ TEST(ZNImageFormatWrite, MetadataThumbnailReachesJpegOnly)
     for (int type : {kZNImageFormatTypeJPEG, kZNImageFormatTypeTIFF}) {
         SCOPED_TRACE(type);
         const QString path = dir.filePath(QStringLiteral("thumb-%1").arg(type));
-        CFURLRef url = createURL(path);
+        CFURLRef url = ZNDocCreateURLForPath(path);
         ASSERT_EQ(ZNImageFormatSaveDoc(url, type, nullptr, doc, nullptr), 0);
         CFRelease(url);
         auto file = Exiv2::ImageFactory::open(path.toStdString());
@@ -622,7 +601,7 @@ TEST(ZNImageFormatWrite, CancelWhileWritingLeavesNoFile)
         ZNProgressDoProgressBeginStage(progress, 2, QStringLiteral("Exporting..."), 7);
         QStringList stages;
         ZNProgressAddCB(progress, cancelOnFirstRow, &stages);
-        CFURLRef url = createURL(dir.filePath(QStringLiteral("out")));
+        CFURLRef url = ZNDocCreateURLForPath(dir.filePath(QStringLiteral("out")));
         EXPECT_EQ(ZNImageFormatSaveDoc(url, type, nullptr, doc, progress), 1007);
         EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
         EXPECT_EQ(stages, QStringList({QStringLiteral("Writing"), QStringLiteral("Exporting...")}));
@@ -706,7 +685,7 @@ TEST(ZNImageFormatWrite, TypesAndExtensionsOfPaths)
                   {"/p/a.heic", 11}, {"/p/a.heif", 11}, {"/p/a.psd", 4}, {"/p/a.txt", 0}, {"/p/noext", 0},
                   {"/p/dir.png/a", 0}};
     for (const auto &c : byPath) {
-        CFURLRef url = createURL(QString::fromLatin1(c.path));
+        CFURLRef url = ZNDocCreateURLForPath(QString::fromLatin1(c.path));
         EXPECT_EQ(ZNImageFormatGetTypeFromPath(url), c.type) << c.path;
         CFRelease(url);
     }
@@ -723,14 +702,14 @@ TEST(ZNImageFormatWrite, TypesAndExtensionsOfPaths)
                  {"/p/a", 3, "/p/a.tif"},          {"/p/a.b.c.png", 3, "/p/a.b.c.tif"},
                  {"/p/a.TIF", 3, "/p/a.TIF"},      {"/p/x.y/a", 8, "/p/x.y/a.png"}};
     for (const auto &c : valid) {
-        CFURLRef url = createURL(QString::fromLatin1(c.path));
+        CFURLRef url = ZNDocCreateURLForPath(QString::fromLatin1(c.path));
         CFURLRef made = ZNImageFormatCreateValidPath(url, c.type);
         ASSERT_NE(made, nullptr) << c.path;
-        EXPECT_EQ(pathOf(made), QString::fromLatin1(c.valid));
+        EXPECT_EQ(ZNDocPathOfURL(made), QString::fromLatin1(c.valid));
         CFRelease(made);
         CFRelease(url);
     }
-    CFURLRef url = createURL(QStringLiteral("/p/a.png"));
+    CFURLRef url = ZNDocCreateURLForPath(QStringLiteral("/p/a.png"));
     EXPECT_EQ(ZNImageFormatCreateValidPath(url, 99), nullptr);
     CFRelease(url);
 }

@@ -5,6 +5,20 @@
 #include "platform/core/ZNProgress.h"
 #include "platform/qtcore/services/render/ZNCoreImage.h"
 
+namespace {
+
+// Points slot at value through the handle type's own retain and release;
+// value is retained first, so giving the handle the slot holds is safe.
+template <typename Ref>
+void replaceHandle(Ref &slot, Ref value, Ref (*retain)(Ref), void (*release)(Ref))
+{
+    retain(value);
+    release(slot);
+    slot = value;
+}
+
+} // namespace
+
 ZNCorePixelJobBase::~ZNCorePixelJobBase()
 {
     ZNProgressRelease(mProgress);
@@ -13,20 +27,12 @@ ZNCorePixelJobBase::~ZNCorePixelJobBase()
 
 void ZNCorePixelJobBase::setProgress(ZNProgressRef progress)
 {
-    if (progress == mProgress)
-        return;
-    ZNProgressRetain(progress);
-    ZNProgressRelease(mProgress);
-    mProgress = progress;
+    replaceHandle(mProgress, progress, ZNProgressRetain, ZNProgressRelease);
 }
 
 void ZNCorePixelJobBase::setPixels(ZNImageRef pixels)
 {
-    if (pixels == mPixels)
-        return;
-    ZNImageRetain(pixels);
-    ZNImageRelease(mPixels);
-    mPixels = pixels;
+    replaceHandle(mPixels, pixels, ZNImageRetain, ZNImageRelease);
 }
 
 ZNCorePixelJob *ZNCorePixelJob::create()
@@ -56,11 +62,7 @@ void ZNCorePixelJob::setImage(ZNCoreImage *image)
 
 void ZNCorePixelJob::setOutputProfile(ZNColorProfileRef profile)
 {
-    if (profile == mProfile)
-        return;
-    ZNColorProfileRetain(profile);
-    ZNColorProfileRelease(mProfile);
-    mProfile = profile;
+    replaceHandle(mProfile, profile, ZNColorProfileRetain, ZNColorProfileRelease);
 }
 
 bool ZNCorePixelJob::canUseGPU() const

@@ -16,6 +16,7 @@
 #include "platform/qtcore/services/ZNCoreStackCreateImageParams.h"
 #include "platform/qtcore/services/ZNCoreStackCtrlr.h"
 #include "platform/qtcore/services/ZNQtPhotoBuilder.h"
+#include "platform/qtcore/services/render/ZNCoreFilter.h"
 #include "platform/qtcore/services/render/ZNCoreImage.h"
 #include "platform/qtcore/services/ZNCoreStackLayer.h"
 
@@ -269,7 +270,10 @@ int ZNCoreStackDocBuilder::buildLayers(ZNCoreStackDocCtrlr *docCtrlr, bool keepE
     }
 
     if (docLayers.empty()) {
+        // A document read for showing holds only its previews.
         ZNImageRef pixels = ZNDocGetCompositeOrFirstLayerImage(doc);
+        if (!pixels)
+            pixels = ZNDocGetBestPreview(doc);
         if (!pixels)
             return 1005;
         ImageRef base;
@@ -500,6 +504,31 @@ int ZNCoreStackDocBuilder::renderDocWithSettings(ZNDocRef doc, CFDataRef setting
     if (result != 0)
         return result;
     ZNRef<ZNCoreImage> ownedGraph(graph);
+    // The settings apply to the upright picture (a crop is upright), but
+    // the photo builder hands its pictures on as stored, for its callers
+    // turn them upright by the metadata: turn the render back.
+    int orientation = 1;
+    if (ZNMetaDataRef meta = ZNDocGetMetaData(doc)) {
+        const int value = ZNMetaDataGetOrientation(meta);
+        if (value >= 1 && value <= 8)
+            orientation = value;
+    }
+    if (orientation != 1) {
+        const int inverse = orientation == 6 ? 8 : orientation == 8 ? 6 : orientation;
+        ZNCoreFilter *filter = nullptr;
+        result = ZNCoreFilter::createWithClassID(QString::fromLatin1(kZNCoreFilterOrientation), &filter);
+        if (result != 0)
+            return result;
+        ZNRef<ZNCoreFilter> back(filter);
+        back->setValue(QStringLiteral("Orientation"), inverse);
+        back->setInputImage(0, graph);
+        ZNCoreImage *turned = nullptr;
+        result = ZNCoreImage::imageFromZNCoreFilter(back.get(), &turned);
+        if (result != 0)
+            return result;
+        ownedGraph = ZNRef<ZNCoreImage>(turned);
+        graph = turned;
+    }
     ProfileRef srgb{ZNColorProfileCreateStandard(kZNColorProfileStandardSRGB)};
     if (!srgb.profile)
         return 1062;

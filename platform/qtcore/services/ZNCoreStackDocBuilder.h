@@ -149,8 +149,11 @@ public:
 
     // Renders a document with a settings archive (null: the default stacks)
     // the way the photo builder's settings renderer does: the controller of
-    // createDocCtrlr, rendered whole and upright in sRGB at 8 bits (16 with
-    // output16Bit). outProfile (may be null) gets sRGB.
+    // createDocCtrlr, rendered whole in sRGB at 8 bits (16 with
+    // output16Bit). The settings apply to the upright picture; the result
+    // is turned back to the file's stored orientation, as the photo
+    // builder's pictures are (its callers turn them upright by the
+    // metadata). outProfile (may be null) gets sRGB.
     static int renderDocWithSettings(ZNDocRef doc, CFDataRef settings, int threads, bool output16Bit,
                                      ZNProgressRef progress, ZNImageRef *outImage, ZNColorProfileRef *outProfile);
     // Installs renderDocWithSettings as the photo builder's settings renderer

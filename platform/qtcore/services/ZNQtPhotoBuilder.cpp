@@ -1,5 +1,6 @@
 #include "platform/qtcore/services/ZNQtPhotoBuilder.h"
 
+#include "platform/core/CBaseCore.h"
 #include "platform/core/ZNLog.h"
 #include "platform/core/ZNProgress.h"
 #include "platform/corefoundation/CFQtBridge.h"
@@ -33,19 +34,20 @@ ZNQtPhotoBuilder::SettingsRenderer settingsRenderer()
     return gSettingsRenderer;
 }
 
-template <typename T>
-void replaceRetained(T *&slot, T *value)
-{
-    if (value)
-        value->AddRef();
-    if (slot)
-        slot->Release();
-    slot = value;
-}
-
 bool cancelled(ZNProgressRef progress)
 {
     return progress && ZNProgressGetCancel(progress);
+}
+
+// The catalog's GUID of a key; empty without a catalog or when it has none.
+QString catalogGuid(const ZNExploreKey &key)
+{
+    QString guid;
+    if (ZNExploreService *catalog = ZNExploreService::sharedInstanceAddRef()) {
+        catalog->guidForKey(key, guid);
+        catalog->Release();
+    }
+    return guid;
 }
 
 // The catalog's file and GUID of a key. 1063 without a catalog.
@@ -82,8 +84,8 @@ ZNQtPhotoBuilder::ZNQtPhotoBuilder() = default;
 ZNQtPhotoBuilder::~ZNQtPhotoBuilder()
 {
     ZNDocRelease(document);
-    replaceRetained(metadataProperties, static_cast<ZNExploreMetadataProperties *>(nullptr));
-    replaceRetained(photoSettings, static_cast<ZNNDPresetWrapper *>(nullptr));
+    ZNReplaceReference(metadataProperties, nullptr);
+    ZNReplaceReference(photoSettings, nullptr);
     ZNProgressRelease(mProgress);
 }
 
@@ -186,8 +188,8 @@ void ZNQtPhotoBuilder::reset(const ZNQtPath &path, const ZNExploreKey &key, cons
 {
     ZNDocRelease(document);
     document = nullptr;
-    replaceRetained(metadataProperties, static_cast<ZNExploreMetadataProperties *>(nullptr));
-    replaceRetained(photoSettings, static_cast<ZNNDPresetWrapper *>(nullptr));
+    ZNReplaceReference(metadataProperties, nullptr);
+    ZNReplaceReference(photoSettings, nullptr);
     migrated = false;
     implementation = kImplementationNone;
     mPath = path;
@@ -236,6 +238,21 @@ int ZNQtPhotoBuilder::readDocument(ZNImageFormatOptionsRef options, ZNProgressRe
     return 0;
 }
 
+int ZNQtPhotoBuilder::loadDocument(int previewTypes, const QSize &requestedSize, ZNProgressRef progress)
+{
+    mPreviewTypes = previewTypes;
+    mRequestedSize = requestedSize;
+    ZNImageFormatOptionsRef options = nullptr;
+    int result = makeOptions(&options);
+    ZNDocRef doc = nullptr;
+    if (result == 0)
+        result = readDocument(options, progress, &doc);
+    ZNImageFormatOptionsRelease(options);
+    if (result != 0)
+        return result;
+    return finishLoad(doc);
+}
+
 int ZNQtPhotoBuilder::finishLoad(ZNDocRef doc)
 {
     document = doc;
@@ -261,7 +278,7 @@ int ZNQtPhotoBuilder::finishLoad(ZNDocRef doc)
         if (!filled && ZNDocGetMetaData(doc))
             filled = ZNExploreMetadataReader::fromMetaData(ZNDocGetMetaData(doc), *props) == 0;
         if (filled)
-            replaceRetained(metadataProperties, props);
+            ZNReplaceReference(metadataProperties, props);
         props->Release();
     }
     return reloadSettings();
@@ -275,25 +292,12 @@ int ZNQtPhotoBuilder::load(const ZNQtPath &path, const ZNExploreKey &key)
         if (const int result = pathForKey(key, file, guid))
             return result;
     } else if (key.isValid()) {
-        if (ZNExploreService *catalog = ZNExploreService::sharedInstanceAddRef()) {
-            catalog->guidForKey(key, guid);
-            catalog->Release();
-        }
+        guid = catalogGuid(key);
     }
     reset(file, key, guid);
     if (file.isEmpty())
         return ZN_LOG_FAILURE(1026);
-    mPreviewTypes = kZNImageFormatPreviewFull;
-    mRequestedSize = QSize();
-    ZNImageFormatOptionsRef options = nullptr;
-    int result = makeOptions(&options);
-    ZNDocRef doc = nullptr;
-    if (result == 0)
-        result = readDocument(options, mProgress, &doc);
-    ZNImageFormatOptionsRelease(options);
-    if (result != 0)
-        return result;
-    return finishLoad(doc);
+    return loadDocument(kZNImageFormatPreviewFull, QSize(), mProgress);
 }
 
 int ZNQtPhotoBuilder::loadFromInfo(ZNPhotoLocation *location)
@@ -303,17 +307,7 @@ int ZNQtPhotoBuilder::loadFromInfo(ZNPhotoLocation *location)
     if (location->path().isEmpty())
         return load(ZNQtPath(), location->exploreKey());
     reset(location->path(), location->exploreKey(), location->guid());
-    mPreviewTypes = kZNImageFormatPreviewFull;
-    mRequestedSize = QSize();
-    ZNImageFormatOptionsRef options = nullptr;
-    int result = makeOptions(&options);
-    ZNDocRef doc = nullptr;
-    if (result == 0)
-        result = readDocument(options, mProgress, &doc);
-    ZNImageFormatOptionsRelease(options);
-    if (result != 0)
-        return result;
-    return finishLoad(doc);
+    return loadDocument(kZNImageFormatPreviewFull, QSize(), mProgress);
 }
 
 int ZNQtPhotoBuilder::loadPreviews(const ZNExploreKey &key, const QSize &size, ZNDocRef *outDoc,
@@ -338,28 +332,16 @@ int ZNQtPhotoBuilder::loadPreviews(const ZNQtPath &path, const ZNExploreKey &key
         return ZN_LOG_FAILURE(1005);
     *outDoc = nullptr;
     QString guid = photoGuid;
-    if (guid.isEmpty() && key.isValid()) {
-        if (ZNExploreService *catalog = ZNExploreService::sharedInstanceAddRef()) {
-            catalog->guidForKey(key, guid);
-            catalog->Release();
-        }
-    }
+    if (guid.isEmpty() && key.isValid())
+        guid = catalogGuid(key);
     reset(path, key, guid);
     if (path.isEmpty())
         return ZN_LOG_FAILURE(1026);
     // A raw is shown through its camera's picture; other files are scaled
     // while they are decoded.
-    mPreviewTypes = kZNImageFormatPreviewBest | flags | (isRaw() ? kZNImageFormatPreviewEmbedded : 0);
-    mRequestedSize = size.isValid() && !size.isEmpty() ? size : defaultPreviewSize;
-    ZNImageFormatOptionsRef options = nullptr;
-    int result = makeOptions(&options);
-    ZNDocRef doc = nullptr;
-    if (result == 0)
-        result = readDocument(options, progress ? progress : mProgress, &doc);
-    ZNImageFormatOptionsRelease(options);
-    if (result != 0)
-        return result;
-    result = finishLoad(doc);
+    const int result =
+        loadDocument(kZNImageFormatPreviewBest | flags | (isRaw() ? kZNImageFormatPreviewEmbedded : 0),
+                     size.isValid() && !size.isEmpty() ? size : defaultPreviewSize, progress ? progress : mProgress);
     if (result == 0)
         *outDoc = ZNDocRetain(document);
     return result;
@@ -534,7 +516,7 @@ int ZNQtPhotoBuilder::reloadSettings()
 {
     ZNNDPresetWrapper *settings = nullptr;
     const int result = loadPhotoSettings(settingsId(), &settings);
-    replaceRetained(photoSettings, settings);
+    ZNReplaceReference(photoSettings, settings);
     if (settings)
         settings->Release();
     return result;
@@ -553,7 +535,7 @@ void ZNQtPhotoBuilder::setDoc(ZNDocRef doc)
 
 void ZNQtPhotoBuilder::setPhotoSettings(ZNNDPresetWrapper *settings)
 {
-    replaceRetained(photoSettings, settings);
+    ZNReplaceReference(photoSettings, settings);
 }
 
 void ZNQtPhotoBuilder::setProgress(ZNProgressRef progress)

@@ -195,6 +195,9 @@ protected:
 private:
     int readDocument(ZNImageFormatOptionsRef options, ZNProgressRef progress, ZNDocRef *outDoc);
     int finishLoad(ZNDocRef doc);
+    // Reads the photo set by reset with these preview kinds and size (an
+    // empty size: none asked) and makes it the loaded document.
+    int loadDocument(int previewTypes, const QSize &requestedSize, ZNProgressRef progress);
     // The settings of the photo set by reset.
     int reloadSettings();
     void reset(const ZNQtPath &path, const ZNExploreKey &key, const QString &guid);

@@ -1,13 +1,19 @@
 #pragma once
 
 // What the settings-service tests share: a listener that keeps what it is
-// told, byte patterns that show a store which trims or re-encodes, and the
-// stop of a standalone service.
+// told, byte patterns that show a store which trims or re-encodes, the
+// stop of a standalone service, and a fixture for the tests of what reads
+// the shared service.
 
+#include "platform/qtcore/services/ZNNDPresetWrapper.h"
 #include "platform/qtcore/services/ZNNDService.h"
+#include "platform/qtcore/services/ZNNDServiceParams.h"
 
 #include <QtCore/QMutex>
 #include <QtCore/QMutexLocker>
+#include <QtCore/QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 #include <functional>
 
@@ -62,5 +68,44 @@ inline void stopService(ZNNDService *&service)
         service = nullptr;
     }
 }
+
+// The shared settings service, in a folder of its own without sidecars,
+// for each test; a fixture adds its own parameters in configure.
+class SharedServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(mDir.isValid());
+        auto *params = new ZNNDServiceParams;
+        params->serviceDataFolder = ZNQtPath(mDir.filePath(QStringLiteral("nd")), true);
+        params->writeSidecars = false;
+        configure(*params);
+        mService = ZNNDService::sharedInstanceAddRef();
+        const int result = mService ? mService->initialize(nullptr, params) : -1;
+        params->Release();
+        ASSERT_NE(mService, nullptr);
+        ASSERT_EQ(result, 0);
+    }
+    void TearDown() override
+    {
+        if (mService)
+            mService->Release();
+        ZNNDService::shutdown();
+        ZNNDService::resetForTesting();
+    }
+    virtual void configure(ZNNDServiceParams &) {}
+
+    // Stores bytes as the settings of the photo guid under key.
+    void store(const QString &guid, const QByteArray &key, const QByteArray &bytes)
+    {
+        auto *settings = new ZNNDPresetWrapper;
+        settings->setData(bytes);
+        ASSERT_EQ(mService->setSettingForPhoto(guid, key, settings, false, false, QString()), 0);
+        settings->Release();
+    }
+
+    QTemporaryDir mDir;
+    ZNNDService *mService = nullptr;
+};
 
 } // namespace ndtest

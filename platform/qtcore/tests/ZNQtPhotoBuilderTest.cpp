@@ -13,6 +13,7 @@
 #include "platform/qtcore/services/ZNNDServiceParams.h"
 #include "platform/qtcore/services/ZNPreviewSvcParams.h"
 #include "platform/qtcore/services/ZNQtPhotoBuilder.h"
+#include "platform/qtcore/tests/NDTestSupport.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -34,35 +35,16 @@ QString photo(const char *name)
 
 // A shared settings service in a folder of its own, whose process module
 // reads kCurrentKey and, from an earlier release, kOlderKey.
-class PhotoBuilderFixture : public ::testing::Test {
+class PhotoBuilderFixture : public ndtest::SharedServiceTest {
 protected:
-    void SetUp() override
+    void configure(ZNNDServiceParams &params) override
     {
-        ASSERT_TRUE(mDir.isValid());
-        auto *params = new ZNNDServiceParams;
-        params->serviceDataFolder = ZNQtPath(mDir.filePath(QStringLiteral("nd")), true);
-        params->writeSidecars = false;
-        params->setPhotoSettingPresetTypes(ZNNDService::kZNTYLPluginIDProcess, {kCurrentKey, kOlderKey});
-        mService = ZNNDService::sharedInstanceAddRef();
-        ASSERT_NE(mService, nullptr);
-        ASSERT_EQ(mService->initialize(nullptr, params), 0);
-        params->Release();
+        params.setPhotoSettingPresetTypes(ZNNDService::kZNTYLPluginIDProcess, {kCurrentKey, kOlderKey});
     }
     void TearDown() override
     {
         ZNQtPhotoBuilder::setSettingsRenderer({});
-        if (mService)
-            mService->Release();
-        ZNNDService::shutdown();
-        ZNNDService::resetForTesting();
-    }
-
-    void store(const QString &guid, const QByteArray &key, const QByteArray &bytes)
-    {
-        auto *settings = new ZNNDPresetWrapper;
-        settings->setData(bytes);
-        ASSERT_EQ(mService->setSettingForPhoto(guid, key, settings, false, false, QString()), 0);
-        settings->Release();
+        SharedServiceTest::TearDown();
     }
 
     static ZNPhotoLocation *location(const QString &path, const QString &guid)
@@ -71,9 +53,6 @@ protected:
         where->setGuid(guid);
         return where;
     }
-
-    QTemporaryDir mDir;
-    ZNNDService *mService = nullptr;
 };
 
 struct LocationRelease {

@@ -2,6 +2,7 @@
 // reaches the operation it stands for, with its arguments, and hands back
 // that operation's answer.
 
+#include "platform/testing/StubFilmstrip.h"
 #include "platform/tyl/IFilmstripLeader.h"
 #include "platform/tyl/TYLAssetMgr.h"
 #include "platform/tyl/TYLFilmstrip.h"
@@ -344,49 +345,17 @@ TEST(TYLHostAlias, DefaultsAnswerAsAWindowWithoutWidgets)
 
 // ---- The filmstrip's, the leader's and the asset manager's other names.
 
-class RecordingFilmstrip : public TYLFilmstrip
+class RecordingFilmstrip : public StubFilmstrip
 {
 public:
     QStringList calls;
     void record(const char *name) { calls.append(QLatin1String(name)); }
 
-    ZNExploreKey containerKey() override { return ZNExploreKey(); }
-    void setLeader(IFilmstripLeader *) override {}
-    void setCellStyle(VemoBrowserTheme *) override {}
-    VemoBrowserTheme *cellStyle() override { return nullptr; }
-    void setExpanded(bool) override {}
-    void setSelection(const ZNExploreKey &, const std::vector<ZNExploreKey> &) override {}
-    void selectionKeys(ZNExploreKey &, std::vector<ZNExploreKey> &) override {}
-    ZNExploreKey mostSelectedKey() override { return ZNExploreKey(); }
-    std::vector<ZNExploreKey> sortedSelectionKeys() override { return {}; }
-    void ensureItemsVisible(const std::vector<ZNExploreKey> &, const ZNExploreKey &) override {}
-    bool isExpanded() override { return false; }
-    bool selectAll() override { return false; }
-    bool clearSelection() override { return false; }
-    void deselectMostSelected() override {}
-    void selectItem(const ZNExploreKey &) override {}
-    void setSettingsForPhoto(const ZNExploreKey &, ZNNDPresetWrapper *) override {}
-    void setPhotoThumbnail(const ZNExploreKey &, ZNNDPresetWrapper *) override {}
-    void setPhotoThumbnail(const ZNExploreKey &, VemoBrowserPreviewParams *) override {}
     void reprocessPreview(const ZNExploreKey &) override { record(__func__); }
     void updateItemMetaData(const ZNExploreKey &) override { record(__func__); }
-    int deleteSelection(TYLUndoStack *, bool) override { return 0; }
-    int setSelectionRating(TYLUndoStack *, int) override { return 0; }
-    int setSelectionColor(TYLUndoStack *, int) override { return 0; }
-    void setClient(TYLPluginInterface *, TYLUndoStack *, IZNNDProgressProvider *) override {}
     void selectPreviousItem() override { record(__func__); }
     void selectNextItem() override { record(__func__); }
-    void rotate90CW() override {}
-    void rotate90CCW() override {}
-    void setSelectionChangePolicy(std::function<bool(int)>) override {}
-    bool connectItemsInitialized(QObject *, const char *) override { return false; }
-    bool disconnectItemsInitialized(QObject *, const char *) override { return false; }
-    void createPhotoVersion(std::vector<ZNExploreKey> &, const QList<const __CFData *> &) override {}
     void horizontallyCenterSelection() override { record(__func__); }
-    void setUserFlag(TYLUndoStack *, int) override {}
-    void setContext(const QString &) override {}
-    void setVisibilityCallback(std::function<void(bool)>) override {}
-    void setDisplayProfile(const QString &) override {}
     void setMetadata(const ZNExploreKey &, const BItemMetadataParams &) override { record(__func__); }
 };
 

@@ -21,16 +21,7 @@ namespace ZNCoreRender {
 
 inline bool isEmpty(const ZNRect &r) { return r.width <= 0 || r.height <= 0; }
 
-inline ZNRect intersect(const ZNRect &a, const ZNRect &b)
-{
-    const int64_t x0 = std::max<int64_t>(a.x, b.x);
-    const int64_t y0 = std::max<int64_t>(a.y, b.y);
-    const int64_t x1 = std::min<int64_t>(int64_t(a.x) + a.width, int64_t(b.x) + b.width);
-    const int64_t y1 = std::min<int64_t>(int64_t(a.y) + a.height, int64_t(b.y) + b.height);
-    if (x1 <= x0 || y1 <= y0)
-        return ZNRect{};
-    return ZNRect{int32_t(x0), int32_t(y0), int32_t(x1 - x0), int32_t(y1 - y0)};
-}
+inline ZNRect intersect(const ZNRect &a, const ZNRect &b) { return ZNRectIntersection(a, b); }
 
 // The bounding box of both (an empty one does not count).
 inline ZNRect unite(const ZNRect &a, const ZNRect &b)

@@ -100,13 +100,7 @@ TEST(ZNCoreImage, SourcesOfEveryLayoutBecomeStraightRGBA)
                 uint8_t *row = access.ReadWriteRow(y, 5, 3);
                 for (int x = 0; x < 3; ++x) {
                     for (int p = 0; p < c.planes; ++p) {
-                        const double v = c.stored[size_t(p)];
-                        if (c.depth == 8)
-                            row[x * c.planes + p] = uint8_t(std::lround(v * 255));
-                        else if (c.depth == 16)
-                            reinterpret_cast<uint16_t *>(row)[x * c.planes + p] = uint16_t(std::lround(v * 65535));
-                        else
-                            reinterpret_cast<float *>(row)[x * c.planes + p] = float(v);
+                        setSample(row, x * c.planes + p, c.depth, c.stored[size_t(p)]);
                     }
                 }
             }
@@ -514,12 +508,7 @@ OwnedImage patternOfLayout(const Layout &l, int width, int height)
             for (int p = 0; p < l.planes; ++p) {
                 const double v = p == colours && l.transparency ? double((x + y) % 17) / 16
                                                                 : double((x * 37 + y * 61 + p * 101) % 256) / 255;
-                if (l.depth == 8)
-                    row[x * l.planes + p] = uint8_t(std::lround(v * 255));
-                else if (l.depth == 16)
-                    reinterpret_cast<uint16_t *>(row)[x * l.planes + p] = uint16_t(std::lround(v * 65535));
-                else
-                    reinterpret_cast<float *>(row)[x * l.planes + p] = float(v);
+                setSample(row, x * l.planes + p, l.depth, v);
             }
         }
     }

@@ -86,6 +86,17 @@ inline double sampleAt(ZNImageRef image, int x, int y, int p)
     }
 }
 
+// Stores v, a fraction of full scale, as sample i of a row of depth 8,
+// 16 or 32 (float).
+inline void setSample(uint8_t *row, int i, int depth, double v)
+{
+    switch (depth) {
+    case 8: row[i] = uint8_t(std::lround(v * 255)); break;
+    case 16: reinterpret_cast<uint16_t *>(row)[i] = uint16_t(std::lround(v * 65535)); break;
+    default: reinterpret_cast<float *>(row)[i] = float(v); break;
+    }
+}
+
 // The largest difference of the colour planes (and of the transparency
 // planes when both have one) in codes of the coarser depth; -1 when
 // the sizes differ. Positions are compared from each image's origin.

@@ -10,7 +10,10 @@
 #include "platform/corefoundation/CFData.h"
 #include "platform/corefoundation/CFQtBridge.h"
 #include "platform/corefoundation/CFString.h"
+#include "platform/corefoundation/CFURL.h"
 #include "platform/document/ZNDoc.h"
+#include "platform/document/ZNImageFormatRead.h"
+#include "platform/document/ZNImageFormatWrite.h"
 #include "platform/qtcore/services/PCModel.h"
 #include "platform/qtcore/services/PCStackCtrlr.h"
 #include "platform/qtcore/services/PCStackDocCtrlr.h"
@@ -20,6 +23,8 @@
 #include "platform/qtcore/services/render/ZNCoreStackMips.h"
 #include "platform/qtcore/services/stack/ZNCoreStackItem.h"
 #include "platform/qtcore/services/stack/ZNCoreStackKeys.h"
+
+#include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -172,6 +177,26 @@ TEST(ZNCoreStackNativeDoc, AnEditRoundTripsThroughANativeDocument)
     EXPECT_TRUE(CFEqual(archiveOf(edited.get()).get(), archiveOf(reopened.get()).get()));
     for (int i = 0; i < 2; ++i)
         EXPECT_LE(maxDifference(basePixels(edited.get(), i), basePixels(reopened.get(), i)), 1.0);
+
+    // And through a file: written as a native document and read again.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("edit.znphoto"));
+    CFStringRef filePath = ZNCFStringCreateFromQString(file);
+    CFURLRef url = CFURLCreateWithFileSystemPath(nullptr, filePath, kCFURLPOSIXPathStyle, false);
+    CFRelease(filePath);
+    const int saved = ZNImageFormatSaveDoc(url, 10, nullptr, native.doc, nullptr);
+    CFRelease(url);
+    ASSERT_EQ(saved, 0);
+    DocRef read;
+    ASSERT_EQ(ZNImageFormatCreateDocFromFile(file, nullptr, nullptr, &read.doc), 0);
+    ZNCoreStackDocBuilder fromFile;
+    fromFile.setDoc(read.doc);
+    layeredOptions(fromFile);
+    const ZNRef<PCStackDocCtrlr> reread = build(fromFile);
+    ASSERT_TRUE(reread);
+    EXPECT_TRUE(CFEqual(archiveOf(edited.get()).get(), archiveOf(reread.get()).get()));
+    for (int i = 0; i < 2; ++i)
+        EXPECT_LE(maxDifference(basePixels(edited.get(), i), basePixels(reread.get(), i)), 1.0);
 
     // The smart items alone restore the stacks, too.
     ZNDocSetPhotoSettings(native.doc, nullptr);
