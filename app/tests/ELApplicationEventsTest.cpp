@@ -16,7 +16,10 @@
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
+#include <QtGui/QImage>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include <filesystem>
 
@@ -127,9 +130,18 @@ StartResult startWith(const std::vector<std::string> &arguments)
     ZNNDService::resetForTesting();
     bool fallbackQuit = false;
     QObject::connect(&app, &VemoApplication::fileOpen, &app, [&] {
-        // After the window's own handler has run.
-        QTimer::singleShot(0, &app, [&] {
+        // After the window's own handler has run, and after an opened
+        // photo's load (which shows a progress with an event loop of its
+        // own) has ended; a request that opens nothing is read after 3 s.
+        auto *poll = new QTimer(&app);
+        auto polls = std::make_shared<int>(0);
+        poll->start(20);
+        QObject::connect(poll, &QTimer::timeout, &app, [&, poll, polls] {
             ELMainWindow *window = app.mainWindow();
+            if (window->openedPhotos().isEmpty() && ++*polls < 150)
+                return;
+            poll->stop();
+            poll->deleteLater();
             result.request = window->lastOpenRequest();
             result.opened = window->openedPhotos();
             // Quitting closes the window; closing the last window ends the
@@ -154,10 +166,10 @@ TEST(CommandLine, ThePhotoOfTheCommandLineReachesTheMainWindow)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString photo = dir.filePath(QStringLiteral("x.jpg"));
-    QFile file(photo);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("jpeg");
-    file.close();
+    // A real photo: the editor opens what it is given.
+    QImage pixels(16, 12, QImage::Format_RGB32);
+    pixels.fill(Qt::darkCyan);
+    ASSERT_TRUE(pixels.save(photo, "JPEG"));
 
     ZNLogCapture::clear();
     ZNLogCapture::start();

@@ -1,15 +1,13 @@
 #include "edit/backup/PCBackupMgr.h"
 
+#include "edit/save/ZNCoreStackDocSave.h"
+
 #include "platform/core/ZNFileMgr.h"
 #include "platform/core/ZNLog.h"
-#include "platform/core/ZNProcess.h"
 #include "platform/corefoundation/CFData.h"
 #include "platform/corefoundation/CFQtBridge.h"
 #include "platform/corefoundation/CFString.h"
 #include "platform/corefoundation/CFURL.h"
-#include "platform/document/ZNDoc.h"
-#include "platform/document/ZNImageFormatOptions.h"
-#include "platform/document/ZNImageFormatWrite.h"
 #include "platform/qtcore/ZNQtPathUtils.h"
 #include "platform/qtcore/services/ZNCoreStackDocCtrlr.h"
 
@@ -21,7 +19,6 @@
 namespace {
 
 constexpr const char *kSource = "Source/Common/Plugin/Process/PCBackupMgr";
-constexpr int kFileTypeNative = 10;
 
 QMutex gFolderMutex;
 ZNQtPath gFolder;
@@ -142,7 +139,6 @@ void PCBackupMgr::setBackupSettings(CFDataRef data)
 
 int PCBackupMgr::backup(TYLHost *host, ZNCoreStackDocCtrlr *docCtrlr, const QString &guid, bool withDocument)
 {
-    Q_UNUSED(host);
     if (!docCtrlr || docCtrlr->docPath().isEmpty())
         return 1026;
     const QString base = baseName(QFileInfo(docCtrlr->docPath()).fileName(), guid);
@@ -165,24 +161,10 @@ int PCBackupMgr::backup(TYLHost *host, ZNCoreStackDocCtrlr *docCtrlr, const QStr
     if (!withDocument)
         return 0;
     mDocBackupPath = folder.appended(QStringLiteral("%1.backup.znphoto").arg(base), false);
-    // The backup is written from a copy, so the edit may go on meanwhile.
-    ZNCoreStackDocCtrlr *copied = nullptr;
-    result = docCtrlr->createCopy(&copied);
-    if (result != 0)
-        return logged(result, __LINE__);
-    ZNDocRef doc = nullptr;
-    result = copied->createNativeDoc(true, false, doc);
-    copied->Release();
-    if (result != 0)
-        return logged(result, __LINE__);
-    ZNImageFormatOptionsRef options = ZNImageFormatOptionsCreate();
-    ZNImageFormatOptionsSetThreadCount(options, ZNProcessGetNumProcessors());
-    result = writeThenReplace(mDocBackupPath.path(), [&](CFURLRef temp) {
-        return ZNImageFormatSaveDoc(temp, kFileTypeNative, options, doc, nullptr);
-    });
-    ZNImageFormatOptionsRelease(options);
-    ZNDocRelease(doc);
-    return logged(result, __LINE__);
+    // The saver writes from its own copy, through a temporary file that
+    // replaces the previous backup only once it is whole.
+    ZNCoreStackDocSave saver;
+    return saver.saveBackup(host, docCtrlr, mDocBackupPath);
 }
 
 int PCBackupMgr::loadBackup(const ZNQtPath &photoPath, const QString &guid)

@@ -1,5 +1,9 @@
 #include "edit/controller/PCController.h"
 
+#include "edit/backup/PCBackupMgr.h"
+#include "edit/module/PCDebugOptions.h"
+#include "edit/save/ZNCoreStackDocSave.h"
+
 #include "edit/emitter/PCEmitter.h"
 #include "edit/menus/PCMenuController.h"
 #include "edit/module/PCPlugin.h"
@@ -16,6 +20,7 @@
 #include "platform/qtcore/services/PCStackDocCtrlr.h"
 #include "platform/qtcore/services/ZNCoreStackCmd.h"
 #include "platform/qtcore/services/ZNCoreStackLayer.h"
+#include "platform/qtcore/services/ZNExploreService.h"
 #include "platform/qtcore/services/ZNGPUDeviceMgr.h"
 #include "platform/qtcore/services/ZNLensMgr.h"
 #include "platform/qtcore/services/ZNNDService.h"
@@ -87,6 +92,8 @@ PCController::~PCController()
         mStackCtrlr->Release();
     if (mReferenceSettings)
         CFRelease(mReferenceSettings);
+    if (mBackupMgr)
+        mBackupMgr->Release();
     if (mProgressProvider)
         mProgressProvider->Release();
     unregisterShortcuts();
@@ -518,6 +525,12 @@ int PCController::deactivate(bool documentSwitch)
             mDocCtrlr->removeListener(this);
         ZNReplaceReference(mStackCtrlr, nullptr);
         mDocCtrlr = nullptr;
+        // Left documents were saved: their edit backups go.
+        if (mBackupMgr) {
+            mBackupMgr->removeBackup();
+            mBackupMgr->Release();
+            mBackupMgr = nullptr;
+        }
         mViewWidget = nullptr;
         if (mMenuController)
             mMenuController->disconnectUndoStack();
@@ -575,14 +588,17 @@ void PCController::makeSnapShotPreset()
 
 bool PCController::settingsChanged() const
 {
-    if (!mDocCtrlr || !mReferenceSettings)
+    if (!mDocCtrlr)
         return false;
     CFDataRef now = nullptr;
-    if (mDocCtrlr->createArchiveForComparison(now) != 0 || !now)
+    if (const int result = mDocCtrlr->createArchiveForComparison(now); result != 0 || !now) {
+        fail(result, __LINE__);
         return false;
-    const bool changed = !CFEqual(now, mReferenceSettings);
+    }
+    const bool changed = mReferenceSettings && !CFEqual(now, mReferenceSettings);
     CFRelease(now);
-    return changed;
+    // The noise-reduction product stores the settings at every save.
+    return changed || (mHostConfig && mHostConfig->productIsHushline());
 }
 
 void PCController::addTools()
@@ -704,11 +720,57 @@ bool PCController::isRatingOrFlagKey(int key, Qt::KeyboardModifiers modifiers)
     }
 }
 
-int PCController::saveForClose(bool)
+int PCController::saveForClose(bool allowAsync)
 {
-    // The save routing (settings only, or the whole layered document) joins
-    // here; until then leaving keeps nothing to write.
+    if (mEditSingleImage && !mSaveIntermediateFiles)
+        return 0;
+    if (!mDocCtrlr)
+        return fail(kErrMissing, __LINE__);
+    waitBackgroundJobs();
+    if (mDocSaved)
+        return 0;
+    // Until the whole-document route joins, leaving stores the settings
+    // alone, and only when they differ from what was stored. The stores
+    // run in the foreground: the background task manager's save job is
+    // not here yet.
+    Q_UNUSED(allowAsync);
+    if (settingsChanged()) {
+        ZNCoreStackDocSave saver;
+        if (const int result = saver.saveNDE(mHost, mDocCtrlr, true))
+            return fail(result, __LINE__);
+    }
+    mZnphotoLayerChanges = 0;
+    mPastedMaskCount = 0;
+    mLayerCountAtLoad = mDocCtrlr->numLayers();
+    makeSnapShotPreset();
+    mDocSaved = true;
     return 0;
+}
+
+int PCController::saveBackup()
+{
+    if (!pcDebugOptions().saveBackup || !mDocCtrlr)
+        return 0;
+    if (!mBackupMgr)
+        mBackupMgr = new PCBackupMgr;
+    // Settings alone restore every edit this editor makes until layers can
+    // change: no document backup yet.
+    if (const int result = mBackupMgr->backup(mHost, mDocCtrlr, documentGuid(), false))
+        return fail(result, __LINE__);
+    return 0;
+}
+
+QString PCController::documentGuid() const
+{
+    QString guid;
+    ZNExploreService *catalog = ZNExploreService::sharedInstance();
+    if (!catalog || !mDocCtrlr)
+        return guid;
+    if (mDocKey.isValid())
+        catalog->guidForKey(mDocKey, guid);
+    if (guid.isEmpty())
+        catalog->guidFromPath(ZNQtPath(mDocCtrlr->docPath()), guid);
+    return guid;
 }
 
 void PCController::onExport()

@@ -32,6 +32,7 @@
 #include <string>
 #include <thread>
 
+class PCBackupMgr;
 class PCEmitter;
 class PCMenuController;
 class PCPersona;
@@ -176,10 +177,16 @@ public:
     // modifier.
     static bool isRatingOrFlagKey(int key, Qt::KeyboardModifiers modifiers);
     Q_INVOKABLE int waitBackgroundJobs() { return 0; }
-    // The save before the document is left; the save routing joins it.
+    // The save before the document is left, once per document: the
+    // settings are stored when they changed (settingsChanged). 0, 1026
+    // without a document, 1007 cancelled, or the save's code.
     virtual int saveForClose(bool allowAsync);
-    // The stack archive at activation differs from the document's now.
+    // The document's settings differ from those stored or loaded last, or
+    // the product stores them at every save (noise reduction).
     bool settingsChanged() const;
+    // The backup command: with the "save_backup" option on, writes the
+    // document's settings backup. 0 when off or without a document.
+    Q_INVOKABLE int saveBackup();
     Q_INVOKABLE void onExport();
 
     // ---- Overflow menu, deferred jobs and texture pressure.
@@ -203,6 +210,8 @@ private:
     void onToolAboutToChange();
     void onToolChanged(int toolMode);
     int fail(int code, int line) const;
+    // The open document's catalog GUID (empty when the catalog has none).
+    QString documentGuid() const;
 
     TYLUndoStack *mUndoStack = nullptr;
     QPointer<QUndoStack> mOverrideUndoStack;
@@ -263,6 +272,7 @@ private:
     IZNNDProgressProvider *mProgressProvider = nullptr;
     const IZNHostConfig *mHostConfig = nullptr;
     ZNExploreKey mDocKey;
+    PCBackupMgr *mBackupMgr = nullptr;
 };
 
 // The progress the host's photo browser shows for the controller's

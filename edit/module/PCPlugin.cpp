@@ -2,6 +2,7 @@
 
 #include "edit/controller/PCController.h"
 #include "edit/emitter/PCEmitter.h"
+#include "edit/loading/PCDocLoader.h"
 #include "edit/module/PCDebugOptions.h"
 #include "edit/personas/PCPersona.h"
 #include "edit/tools/PCToolController.h"
@@ -35,6 +36,7 @@
 #include "platform/tyl/TYLPluginInfo.h"
 #include "platform/tyl/TYLRunInfo.h"
 #include "platform/tyl/TYLRunInfoPhoto.h"
+#include "platform/tyl/TYLSettings.h"
 #include "platform/tyl/TYLStartupGreetingContext.h"
 #include "platform/widgets/VemoMessageBox.h"
 #include "platform/widgets/ZNCoreView.h"
@@ -374,19 +376,57 @@ int PCPlugin::openPhotos(TYLRunInfo &runInfo)
     });
     mDocMgr->cancelLoads();
     mPendingLoads = 0;
-    bool opened = false;
+    mLoadState = 0;
+    ZNPhotoLocation *location = nullptr;
     for (const TYLRunInfoPhoto &photo : std::as_const(photos)) {
-        if (photo.secondFlag()) {
+        if (photo.secondFlag())
             notOfferedYet("adding a photo as a layer");
-            continue;
-        }
-        if (opened)
-            continue;
-        opened = true;
-        if (int result = loadDoc(photo.location(), runInfo, true); result != 0)
-            return logFailure(result, __LINE__);
+        else if (!location)
+            location = photo.location();
     }
-    return 0;
+    if (!location || location->path().isEmpty())
+        return logFailure(kErrMissing, __LINE__);
+    ZNCoreViewController *view = coreViewController();
+    if (!view)
+        return logFailure(kErrNoData, __LINE__);
+    TYLHost *h = host();
+    if (h)
+        h->trackFeature(feature(kZNAnalyticsEditStartLoadDoc));
+
+    // The photo is loaded on the loader's thread behind "Loading Images";
+    // the loader tells the user what went wrong.
+    const QString path = location->path().toString();
+    const ZNExploreKey key = location->exploreKey();
+    const bool lensCorrection =
+        mRunSettings && mRunSettings->value(QStringLiteral("ApplyLensCorrectionToRaw"), false).toBool();
+    PCDocLoader loader;
+    loader.setHostConfig(mHostConfig);
+    loader.addLocation(location);
+    QList<PCDocLoadInfoRef> infos;
+    loader.loadWithProgress(h ? h->mainWindow() : nullptr, lensCorrection, infos);
+    if (loader.wasCancelled())
+        return 0;
+
+    PCStackDocCtrlr *doc = infos.isEmpty() ? nullptr : infos.first()->docCtrlr();
+    if (!doc) {
+        // What the stack cannot edit (a CMYK photo) is still shown, read
+        // only; a file that cannot be read at all fails the activation.
+        const int shown = view->showImageFile(path);
+        if (shown != 0)
+            return logFailure(shown, __LINE__);
+        if (mDocCtrlr) {
+            logFailure(closeDocCtrlr(), __LINE__);
+            setDocCtrlr(nullptr);
+        }
+        mDocPath = path;
+        mDocName = QFileInfo(path).fileName();
+        mDocKey = key;
+        mCurrentKey = key;
+        return 0;
+    }
+    if (doc->docPath().isEmpty())
+        doc->setDocPath(path);
+    return showDocument(doc, key, QFileInfo(path).fileName(), runInfo, false);
 }
 
 int PCPlugin::loadDoc(ZNPhotoLocation *location, TYLRunInfo &runInfo, bool showNow)

@@ -4,6 +4,8 @@
 
 #include "edit/controller/PCController.h"
 #include "edit/module/PCPlugin.h"
+#include "edit/tests/PCLoadingFixtures.h"
+#include "edit/tests/PCEditServicesFixture.h"
 #include "edit/tests/PCModuleFixture.h"
 #include "edit/tools/PCToolController.h"
 
@@ -68,6 +70,8 @@ bool hasExportButton(PCTestHost &host)
 
 TEST(EditModuleLifecycle, ActivationShowsThePhotoWithTheEditorAndLeavingTakesEverythingAway)
 {
+    // Leaving stores the settings, which registers the photo in the catalog.
+    PCEditServices services(PCEditServices::kWithCatalog);
     PCTestHostConfig config;
     PCTestHost host;
     host.window.show();
@@ -182,6 +186,7 @@ protected:
 
 TEST(EditModuleLifecycle, ShouldDeactivateDecidesByModeExportAndSave)
 {
+    PCEditServices services;
     struct Case {
         const char *what;
         int exitMode;
@@ -248,6 +253,7 @@ TEST(EditModuleLifecycle, ShouldDeactivateDecidesByModeExportAndSave)
 
 TEST(EditModuleLifecycle, EventFilterTogglesThePreviewStepsTheFilmstripAndGuardsLoads)
 {
+    PCEditServices services;
     PCTestHostConfig config;
     PCTestHost host;
     auto *field = new QLineEdit(&host.window);
@@ -364,6 +370,7 @@ protected:
 
 TEST(EditModuleLifecycle, CompositeIsScaledOnlyForGPUPreviews)
 {
+    PCEditServices services;
     struct Case {
         bool preview;
         bool gpu;

@@ -2,6 +2,8 @@
 // host's view and reports it as its open document.
 
 #include "edit/module/PCPlugin.h"
+#include "edit/tests/PCLoadingFixtures.h"
+#include "edit/tests/PCEditServicesFixture.h"
 #include "platform/qtcore/ZNPhotoLocation.h"
 #include "platform/qtcore/ZNPhotoLocationFactory.h"
 #include "platform/qtcore/ZNQtPath.h"
@@ -35,6 +37,7 @@ ZNPhotoLocation *locationOf(const QString &path)
 
 TEST(EditModulePhoto, ShowsTheHandedPhotoAndKeepsItWhenAnotherCannotBeRead)
 {
+    PCEditServices services;
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString second = dir.filePath(QStringLiteral("second.jpg"));

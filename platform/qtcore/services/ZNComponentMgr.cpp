@@ -1,6 +1,10 @@
 #include "platform/qtcore/services/ZNComponentMgr.h"
 
+#include "platform/core/ZNLog.h"
+#include "platform/core/ZNProgress.h"
+
 #include <QtCore/QMutexLocker>
+#include <QtCore/QStringList>
 
 // Thin stand-in: it records the configuration, selectors and filters, and
 // its start-up has nothing to download (no catalogue of components exists
@@ -71,6 +75,19 @@ int ZNComponentMgr::startup(ZNProgressRef progress)
 {
     Q_UNUSED(progress);
     Q_EMIT startupSucceeded();
+    return 0;
+}
+
+int ZNComponentMgr::ensureAssets(const QStringList &assets, ZNProgressRef progress)
+{
+    if (progress && ZNProgressGetCancel(progress))
+        return 1007;
+    if (!assets.isEmpty()) {
+        const QByteArray names = assets.join(QStringLiteral(", ")).toUtf8();
+        ZNLogWithParams(3, "ZNComponentMgr", 0, "assets in use: %s", names.constData());
+    }
+    if (progress && ZNProgressDoProgressUpdateStage(progress, ZNProgressGetStageCount(progress)) == 1007)
+        return 1007;
     return 0;
 }
 

@@ -15,6 +15,7 @@
 #include <QtCore/QList>
 #include <QtCore/QMutex>
 #include <QtCore/QObject>
+#include <QtCore/QStringList>
 
 #include <functional>
 #include <map>
@@ -45,6 +46,12 @@ public:
 
     // Installs what is missing; may block for the whole installation.
     int startup(ZNProgressRef progress);
+    // Makes sure the assets a document's stacks need (names as the stack
+    // document reports them) are there before they are used; progress (may
+    // be null) is advanced and polled for cancel (1007). This edition ships
+    // its assets with the program, so nothing is installed here: the
+    // request is logged and answered 0.
+    int ensureAssets(const QStringList &assets, ZNProgressRef progress);
     int shutdown();
 
     // The handler is called, on any thread, when installed or prepared

@@ -325,6 +325,7 @@ int ZNCoreStackDocCtrlr::createCopy(ZNCoreStackDocCtrlr **outCopy) const
     copy->mDocPath = mDocPath;
     copy->mArchive = mArchive;
     copy->mLoaded = mLoaded;
+    copy->mHasArchive = mHasArchive;
     *outCopy = copy.detach();
     return 0;
 }

@@ -137,6 +137,10 @@ public:
 
     QString docPath() const { return mDocPath; }
     void setDocPath(const QString &path) { mDocPath = path; }
+    // The document's settings are stored with its photo (set by a settings
+    // save once it succeeded); copies keep the mark.
+    bool hasArchive() const { return mHasArchive; }
+    void setHasArchive(bool has) { mHasArchive = has; }
 
     // Native documents. A new document (one reference in outDoc) of the
     // canvas in the working space at 16 bits: per layer, bottom first, its
@@ -172,4 +176,5 @@ private:
     QList<QByteArray> mArchive;
     bool mLoaded = false;
     bool mBroadcast = true;
+    bool mHasArchive = false;
 };

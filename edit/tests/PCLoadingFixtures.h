@@ -1,0 +1,38 @@
+#pragma once
+
+// Small documents for the loading tests: an RGB photo of a few pixels, a
+// CMYK one, and a layered file that could only be read in part.
+
+#include "platform/core/ZNImage.h"
+#include "platform/document/ZNDoc.h"
+
+namespace loadtest {
+
+inline ZNDocRef makeDoc(int model, int planes, int status = 0)
+{
+    const ZNRect bounds{0, 0, 8, 6};
+    ZNDocRef doc = ZNDocCreateWithParams(bounds, model, 8, planes, 1, 72.0, 72.0);
+    ZNImageRef pixels = nullptr;
+    if (ZNImageCreateWithParams2(bounds, 8, planes, model, &pixels) == 0) {
+        ZNDocSetCompositeImage(doc, pixels);
+        ZNImageRelease(pixels);
+    }
+    if (status)
+        ZNDocSetStatus(doc, status);
+    return doc;
+}
+
+inline ZNDocRef makeRGBDoc() { return makeDoc(kZNImageModelRGB, 3); }
+inline ZNDocRef makeCMYKDoc() { return makeDoc(kZNImageModelCMYK, 4); }
+inline ZNDocRef makePartialDoc() { return makeDoc(kZNImageModelRGB, 3, kZNDocStatusUnwritableElements); }
+
+// Owns one document reference.
+struct DocRef {
+    ZNDocRef doc = nullptr;
+    explicit DocRef(ZNDocRef made) : doc(made) {}
+    ~DocRef() { ZNDocRelease(doc); }
+    DocRef(const DocRef &) = delete;
+    DocRef &operator=(const DocRef &) = delete;
+};
+
+} // namespace loadtest
