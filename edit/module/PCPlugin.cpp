@@ -411,22 +411,31 @@ int PCPlugin::openPhotos(TYLRunInfo &runInfo)
     if (!doc) {
         // What the stack cannot edit (a CMYK photo) is still shown, read
         // only; a file that cannot be read at all fails the activation.
-        const int shown = view->showImageFile(path);
-        if (shown != 0)
-            return logFailure(shown, __LINE__);
-        if (mDocCtrlr) {
-            logFailure(closeDocCtrlr(), __LINE__);
-            setDocCtrlr(nullptr);
-        }
-        mDocPath = path;
-        mDocName = QFileInfo(path).fileName();
-        mDocKey = key;
-        mCurrentKey = key;
-        return 0;
+        const int shown = showReadOnly(view, path, key);
+        return shown != 0 ? logFailure(shown, __LINE__) : 0;
     }
     if (doc->docPath().isEmpty())
         doc->setDocPath(path);
     return showDocument(doc, key, QFileInfo(path).fileName(), runInfo, false);
+}
+
+// Shows a photo the stack cannot edit as the reader draws it, in place of
+// the document on show; the reader's code when it cannot draw it either
+// (the photo on show then stays).
+int PCPlugin::showReadOnly(ZNCoreViewController *view, const QString &path, const ZNExploreKey &key)
+{
+    const int shown = view->showImageFile(path);
+    if (shown != 0)
+        return shown;
+    if (mDocCtrlr) {
+        logFailure(closeDocCtrlr(), __LINE__);
+        setDocCtrlr(nullptr);
+    }
+    mDocPath = path;
+    mDocName = QFileInfo(path).fileName();
+    mDocKey = key;
+    mCurrentKey = key;
+    return 0;
 }
 
 int PCPlugin::loadDoc(ZNPhotoLocation *location, TYLRunInfo &runInfo, bool showNow)
@@ -457,18 +466,7 @@ int PCPlugin::loadDoc(ZNPhotoLocation *location, TYLRunInfo &runInfo, bool showN
         // What the stack cannot edit (a CMYK photo) is still shown, read
         // only; a damaged file gives the reader's code and the photo on show
         // stays.
-        const int shown = view->showImageFile(path);
-        if (shown != 0)
-            return shown;
-        if (mDocCtrlr) {
-            logFailure(closeDocCtrlr(), __LINE__);
-            setDocCtrlr(nullptr);
-        }
-        mDocPath = path;
-        mDocName = QFileInfo(path).fileName();
-        mDocKey = key;
-        mCurrentKey = key;
-        return 0;
+        return showReadOnly(view, path, key);
     }
     doc->setDocPath(path);
     const bool documentSwitch = !showNow && mDocCtrlr != nullptr;

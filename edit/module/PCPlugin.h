@@ -137,6 +137,7 @@ private:
     void setDocCtrlr(ZNCoreStackDocCtrlr *doc);
     void removeEventFilter();
     void stopTimers();
+    int showReadOnly(ZNCoreViewController *view, const QString &path, const ZNExploreKey &key);
     void notOfferedYet(const char *operation) const;
     int quickExportWithRequest(const QString &title, ELPluginSwitchInfo *request);
     void stepFilmstrip(bool next);

@@ -685,6 +685,28 @@ int ZNCoreStackDocSave::saveBackup(TYLHost *host, ZNCoreStackDocCtrlr *doc, cons
 // ---------------------------------------------------------------------------
 // Renders
 
+// The document's graph for params rendered by a pixel job of that mode, at
+// that depth and in that profile (null: the working space); out gets the
+// pixels (retained).
+int ZNCoreStackDocSave::renderPixels(const ZNCoreStackCreateImageParams &params, int renderMode, int depth,
+                                     ZNColorProfileRef profile, ZNImageRef *out)
+{
+    ZNCoreImage *graph = nullptr;
+    if (const int result = mDocCtrlr->createImage(params, &graph))
+        return result;
+    const ZNRef<ZNCoreImage> owned(graph);
+    const ZNRef<ZNCorePixelJob> job(ZNCorePixelJob::create(graph, renderMode));
+    job->setOutputDepth(depth);
+    job->setOutputProfile(profile);
+    job->setProgress(mProgress);
+    if (const int result = ZNCorePixelCreator::sharedInstance()->renderJobSync(job.get()))
+        return result;
+    if (!job->pixels())
+        return kErrBadValue;
+    *out = ZNImageRetain(job->pixels());
+    return 0;
+}
+
 int ZNCoreStackDocSave::createCompositePixels(const QString &section, ZNImageRef *out)
 {
     if (!out)
@@ -695,18 +717,8 @@ int ZNCoreStackDocSave::createCompositePixels(const QString &section, ZNImageRef
             return kErrMissing;
         ZNCoreStackCreateImageParams params(QStringLiteral("createCompositePixels"));
         params.setImageType(section);
-        ZNCoreImage *graph = nullptr;
-        if (const int result = mDocCtrlr->createImage(params, &graph))
+        if (const int result = renderPixels(params, 2, 16, nullptr, &mCompositePixels))
             return result;
-        const ZNRef<ZNCoreImage> owned(graph);
-        const ZNRef<ZNCorePixelJob> job(ZNCorePixelJob::create(graph, 2));
-        job->setOutputDepth(16);
-        job->setProgress(mProgress);
-        if (const int result = ZNCorePixelCreator::sharedInstance()->renderJobSync(job.get()))
-            return result;
-        if (!job->pixels())
-            return kErrBadValue;
-        mCompositePixels = ZNImageRetain(job->pixels());
     }
     *out = ZNImageRetain(mCompositePixels);
     return 0;
@@ -730,21 +742,11 @@ int ZNCoreStackDocSave::createCachePixels(ZNImageRef *out)
             std::min({1.0, double(box.width) / rect.width, double(box.height) / rect.height});
         ZNCoreStackCreateImageParams params(QStringLiteral("createCachePixels"));
         params.setScaleFactor(scale);
-        ZNCoreImage *graph = nullptr;
-        if (const int result = mDocCtrlr->createImage(params, &graph))
-            return result;
-        const ZNRef<ZNCoreImage> owned(graph);
-        const ZNRef<ZNCorePixelJob> job(ZNCorePixelJob::create(graph, 1));
         ZNColorProfileRef sRGB = ZNColorProfileCreateStandard(kZNColorProfileStandardSRGB);
-        job->setOutputProfile(sRGB);
+        const int result = renderPixels(params, 1, 8, sRGB, &mCachePixels);
         ZNColorProfileRelease(sRGB);
-        job->setOutputDepth(8);
-        job->setProgress(mProgress);
-        if (const int result = ZNCorePixelCreator::sharedInstance()->renderJobSync(job.get()))
+        if (result != 0)
             return result;
-        if (!job->pixels())
-            return kErrBadValue;
-        mCachePixels = ZNImageRetain(job->pixels());
     }
     *out = ZNImageRetain(mCachePixels);
     return 0;

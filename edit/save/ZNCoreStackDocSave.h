@@ -47,6 +47,7 @@ struct ZNColorProfile;
 typedef ZNColorProfile *ZNColorProfileRef;
 class QWidget;
 class TYLHost;
+class ZNCoreStackCreateImageParams;
 class ZNCoreStackDocCtrlr;
 class ZNPhotoLocation;
 
@@ -160,6 +161,8 @@ private:
     int runWithProgress(ZNProgressRef progress, const QString &title, bool cancellable,
                         const std::function<int()> &work);
     int writeFile(const ZNQtPath &target, CFDataRef archive);
+    int renderPixels(const ZNCoreStackCreateImageParams &params, int renderMode, int depth, ZNColorProfileRef profile,
+                     ZNImageRef *out);
     int buildDocToWrite(ZNDocRef *outDoc, CFDataRef archive);
     int registerInCatalog(const ZNQtPath &target, ZNDocRef doc, ZNImageRef pixels, CFDataRef archive);
     int updateCatalogItem();
