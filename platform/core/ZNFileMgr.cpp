@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -76,6 +77,27 @@ int ZNFileMgrDeleteFile(CFURLRef url)
     return QFile::remove(path) ? 0 : kErrNotMade;
 }
 
+namespace {
+// The process's file-creation mask, read without setting it (umask() sets
+// it for every thread at once); 022 when the kernel does not say.
+mode_t processUmask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        while (!status.atEnd()) {
+            const QByteArray line = status.readLine();
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint value = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return mode_t(value & 0777);
+            }
+        }
+    }
+    return 022;
+}
+} // namespace
+
 int ZNFileMgrCreateUniqueFileNameTemp(CFURLRef folder, CFStringRef prefix, int flags, CFURLRef *outURL)
 {
     Q_UNUSED(flags);
@@ -114,5 +136,12 @@ int ZNFileMgrReplaceFileWithFile(CFURLRef source, CFURLRef target)
         return 1059;
     if (fromInfo.absoluteDir() != QFileInfo(to).absoluteDir())
         return 1005;
-    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0 ? 0 : kErrNotMade;
+    // A temporary file is made private (mkstemp); the file it becomes keeps
+    // the permissions of the one it replaces, or gets those of a new file.
+    const QByteArray fromName = QFile::encodeName(from);
+    struct stat existing;
+    const mode_t mode = ::stat(QFile::encodeName(to).constData(), &existing) == 0 ? (existing.st_mode & 07777)
+                                                                                  : (0666 & ~processUmask());
+    ::chmod(fromName.constData(), mode);
+    return ::rename(fromName.constData(), QFile::encodeName(to).constData()) == 0 ? 0 : kErrNotMade;
 }

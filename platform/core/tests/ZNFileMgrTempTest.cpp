@@ -129,3 +129,34 @@ TEST(ZNFileMgrTemp, ReplaceMovesTheNewFileOverTheOld)
     EXPECT_FALSE(QFileInfo::exists(elsewhere));
     EXPECT_EQ(ZNFileMgrReplaceFileWithFile(nullptr, to.p), 1026);
 }
+
+// A temporary file is private; the file it becomes is not: it keeps the
+// replaced file's permissions, or gets a new file's.
+TEST(ZNFileMgrTemp, ReplacedFilesKeepTheirPermissions)
+{
+    // Owner, group and others (Qt's "user" flags repeat the owner's).
+    const QFile::Permissions kModeBits = QFile::Permissions(0x7077);
+    QTemporaryDir dir;
+    URL folder{fileURL(dir.path(), true)};
+    const auto privateTemp = [&] {
+        CFURLRef made = nullptr;
+        EXPECT_EQ(ZNFileMgrCreateUniqueFileNameTemp(folder.p, CFSTR("temp"), 0, &made), 0);
+        return made;
+    };
+    const QFile::Permissions shared = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+
+    const QString target = dir.filePath(QStringLiteral("photo.znphoto"));
+    write(target, "old");
+    ASSERT_TRUE(QFile::setPermissions(target, shared));
+    URL temp{privateTemp()};
+    URL to{fileURL(target)};
+    ASSERT_EQ(ZNFileMgrReplaceFileWithFile(temp.p, to.p), 0);
+    EXPECT_EQ(QFile::permissions(target) & kModeBits, shared & kModeBits);
+
+    const QString fresh = dir.filePath(QStringLiteral("fresh.znphoto"));
+    write(dir.filePath(QStringLiteral("reference")), "x");   // a file as this process makes them
+    URL temp2{privateTemp()};
+    URL freshURL{fileURL(fresh)};
+    ASSERT_EQ(ZNFileMgrReplaceFileWithFile(temp2.p, freshURL.p), 0);
+    EXPECT_EQ(QFile::permissions(fresh) & kModeBits, QFile::permissions(dir.filePath(QStringLiteral("reference"))) & kModeBits);
+}
