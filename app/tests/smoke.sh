@@ -4,9 +4,12 @@
 # that every start-up step started and finished, that the stops ran in
 # reverse order and that the exit status is 0.
 set -u
-exe="$1"; photo="$2"
+exe="$1"
 home="$(mktemp -d)"; log="$home/out.log"
 trap 'rm -rf "$home"' EXIT
+# A copy: the program writes the photo's settings sidecar beside it.
+photo="$home/$(basename "$2")"
+cp "$2" "$photo"
 HOME="$home" XDG_RUNTIME_DIR="$home" QT_QPA_PLATFORM=offscreen "$exe" "$photo" >"$log" 2>&1 &
 pid=$!
 for _ in $(seq 1 300); do

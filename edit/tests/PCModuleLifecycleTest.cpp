@@ -30,6 +30,8 @@
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QFile>
 #include <gtest/gtest.h>
 
 #include <future>
@@ -70,8 +72,13 @@ bool hasExportButton(PCTestHost &host)
 
 TEST(EditModuleLifecycle, ActivationShowsThePhotoWithTheEditorAndLeavingTakesEverythingAway)
 {
-    // Leaving stores the settings, which registers the photo in the catalog.
+    // Leaving stores the settings, which registers the photo in the catalog
+    // and writes its sidecar beside it: the photo is a copy in a folder of
+    // the test's own.
     PCEditServices services(PCEditServices::kWithCatalog);
+    QTemporaryDir photos;
+    const QString photo = photos.filePath(QStringLiteral("photo.jpg"));
+    ASSERT_TRUE(QFile::copy(kSample, photo));
     PCTestHostConfig config;
     PCTestHost host;
     host.window.show();
@@ -83,7 +90,7 @@ TEST(EditModuleLifecycle, ActivationShowsThePhotoWithTheEditorAndLeavingTakesEve
     ASSERT_EQ(module.startup(&host, nullptr), 0);
 
     TYLRunInfo run;
-    addPhoto(run, kSample);
+    addPhoto(run, photo);
     ASSERT_EQ(module.activate(run), 0);
     EXPECT_TRUE(controller->isActive());
     EXPECT_EQ(host.displayModeSet, PCPlugin::kDisplayMode);
