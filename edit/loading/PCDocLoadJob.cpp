@@ -1,5 +1,6 @@
 #include "edit/loading/PCDocLoadJob.h"
 
+#include "platform/core/CBaseCore.h"
 #include "edit/loading/ELStackDocBuilder.h"
 #include "platform/core/ZNLog.h"
 #include "platform/core/ZNProgress.h"
@@ -65,10 +66,7 @@ bool PCDocLoadJob::logPerformance()
 
 void PCDocLoadJob::setDoc(ZNDocRef doc)
 {
-    if (doc)
-        ZNDocRetain(doc);
-    ZNDocRelease(mDoc);
-    mDoc = doc;
+    ZNReplaceHandle(mDoc, doc, ZNDocRetain, ZNDocRelease);
 }
 
 void PCDocLoadJob::setDocCtrlr(ZNCoreStackDocCtrlr *docCtrlr)

@@ -1,5 +1,6 @@
 #include "edit/loading/PCDocLoader.h"
 
+#include "platform/core/CBaseCore.h"
 #include "edit/loading/ELStackDocBuilder.h"
 #include "platform/core/ZNLog.h"
 #include "platform/corefoundation/CFQtBridge.h"
@@ -61,10 +62,7 @@ void PCDocLoadInfo::setDocCtrlr(PCStackDocCtrlr *docCtrlr)
 
 void PCDocLoadInfo::setDoc(ZNDocRef doc)
 {
-    if (doc)
-        ZNDocRetain(doc);
-    ZNDocRelease(mDoc);
-    mDoc = doc;
+    ZNReplaceHandle(mDoc, doc, ZNDocRetain, ZNDocRelease);
 }
 
 void PCDocLoadInfo::setLocation(ZNPhotoLocation *location)

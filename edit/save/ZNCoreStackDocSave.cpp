@@ -1,5 +1,6 @@
 #include "edit/save/ZNCoreStackDocSave.h"
 
+#include "platform/core/CBaseCore.h"
 #include "platform/core/ZNColorProfile.h"
 #include "platform/core/ZNFileMgr.h"
 #include "platform/core/ZNImage.h"
@@ -160,18 +161,12 @@ void ZNCoreStackDocSave::setDocCtrlr(ZNCoreStackDocCtrlr *copy)
 
 void ZNCoreStackDocSave::setDoc(ZNDocRef doc)
 {
-    if (doc)
-        ZNDocRetain(doc);
-    ZNDocRelease(mDoc);
-    mDoc = doc;
+    ZNReplaceHandle(mDoc, doc, ZNDocRetain, ZNDocRelease);
 }
 
 void ZNCoreStackDocSave::setColorProfile(ZNColorProfileRef profile)
 {
-    if (profile)
-        ZNColorProfileRetain(profile);
-    ZNColorProfileRelease(mColorProfile);
-    mColorProfile = profile;
+    ZNReplaceHandle(mColorProfile, profile, ZNColorProfileRetain, ZNColorProfileRelease);
 }
 
 void ZNCoreStackDocSave::setFileNameChooser(FileNameChooser chooser)

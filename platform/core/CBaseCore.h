@@ -41,3 +41,15 @@ void ZNReplaceReference(T *&slot, std::type_identity_t<T> *value)
         slot->Release();
     slot = value;
 }
+
+// The same for the core library's C handles (images, progresses, profiles,
+// documents...), given their retain and release functions.
+template <typename Ref>
+void ZNReplaceHandle(Ref &slot, Ref value, Ref (*retain)(Ref), void (*release)(Ref))
+{
+    if (value)
+        retain(value);
+    if (slot)
+        release(slot);
+    slot = value;
+}

@@ -5,20 +5,6 @@
 #include "platform/core/ZNProgress.h"
 #include "platform/qtcore/services/render/ZNCoreImage.h"
 
-namespace {
-
-// Points slot at value through the handle type's own retain and release;
-// value is retained first, so giving the handle the slot holds is safe.
-template <typename Ref>
-void replaceHandle(Ref &slot, Ref value, Ref (*retain)(Ref), void (*release)(Ref))
-{
-    retain(value);
-    release(slot);
-    slot = value;
-}
-
-} // namespace
-
 ZNCorePixelJobBase::~ZNCorePixelJobBase()
 {
     ZNProgressRelease(mProgress);
@@ -27,12 +13,12 @@ ZNCorePixelJobBase::~ZNCorePixelJobBase()
 
 void ZNCorePixelJobBase::setProgress(ZNProgressRef progress)
 {
-    replaceHandle(mProgress, progress, ZNProgressRetain, ZNProgressRelease);
+    ZNReplaceHandle(mProgress, progress, ZNProgressRetain, ZNProgressRelease);
 }
 
 void ZNCorePixelJobBase::setPixels(ZNImageRef pixels)
 {
-    replaceHandle(mPixels, pixels, ZNImageRetain, ZNImageRelease);
+    ZNReplaceHandle(mPixels, pixels, ZNImageRetain, ZNImageRelease);
 }
 
 ZNCorePixelJob *ZNCorePixelJob::create()
@@ -62,7 +48,7 @@ void ZNCorePixelJob::setImage(ZNCoreImage *image)
 
 void ZNCorePixelJob::setOutputProfile(ZNColorProfileRef profile)
 {
-    replaceHandle(mProfile, profile, ZNColorProfileRetain, ZNColorProfileRelease);
+    ZNReplaceHandle(mProfile, profile, ZNColorProfileRetain, ZNColorProfileRelease);
 }
 
 bool ZNCorePixelJob::canUseGPU() const

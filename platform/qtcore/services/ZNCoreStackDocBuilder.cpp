@@ -1,5 +1,6 @@
 #include "platform/qtcore/services/ZNCoreStackDocBuilder.h"
 
+#include "platform/core/CBaseCore.h"
 #include "platform/core/ZNColorProfile.h"
 #include "platform/core/ZNImage.h"
 #include "platform/core/ZNLog.h"
@@ -164,10 +165,7 @@ ZNCoreStackDocBuilder::~ZNCoreStackDocBuilder()
 
 void ZNCoreStackDocBuilder::setDoc(ZNDocRef doc)
 {
-    if (doc)
-        ZNDocRetain(doc);
-    ZNDocRelease(mDoc);
-    mDoc = doc;
+    ZNReplaceHandle(mDoc, doc, ZNDocRetain, ZNDocRelease);
 }
 
 void ZNCoreStackDocBuilder::setPhotoSettings(CFDataRef settings)
@@ -181,18 +179,12 @@ void ZNCoreStackDocBuilder::setPhotoSettings(CFDataRef settings)
 
 void ZNCoreStackDocBuilder::setCancelProgress(ZNProgressRef progress)
 {
-    if (progress)
-        ZNProgressRetain(progress);
-    ZNProgressRelease(mCancelProgress);
-    mCancelProgress = progress;
+    ZNReplaceHandle(mCancelProgress, progress, ZNProgressRetain, ZNProgressRelease);
 }
 
 void ZNCoreStackDocBuilder::setDisplayProgress(ZNProgressRef progress)
 {
-    if (progress)
-        ZNProgressRetain(progress);
-    ZNProgressRelease(mDisplayProgress);
-    mDisplayProgress = progress;
+    ZNReplaceHandle(mDisplayProgress, progress, ZNProgressRetain, ZNProgressRelease);
 }
 
 // The display stage has two steps: the pixels, then the stacks.

@@ -540,10 +540,7 @@ void ZNQtPhotoBuilder::setPhotoSettings(ZNNDPresetWrapper *settings)
 
 void ZNQtPhotoBuilder::setProgress(ZNProgressRef progress)
 {
-    if (progress)
-        ZNProgressRetain(progress);
-    ZNProgressRelease(mProgress);
-    mProgress = progress;
+    ZNReplaceHandle(mProgress, progress, ZNProgressRetain, ZNProgressRelease);
 }
 
 int ZNQtPhotoBuilder::nonDestructiveSettingsExist(const ZNQtPath &path, bool *outExists)
