@@ -27,10 +27,10 @@
 #include <QtCore/QSet>
 #include <QtCore/QTemporaryDir>
 
+#include "batch/tests/PreviewJobCollector.h"
+
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <mutex>
 
 namespace {
 
@@ -331,40 +331,16 @@ TEST_F(PhotoBuilderMigration, ThePreviewServiceRendersThroughTheBuilder)
             return result;
         });
 
-    struct Wait {
-        std::mutex mutex;
-        std::condition_variable done;
-        QList<ZNPreviewSvcJobResult> results;
-    } wait;
-    const auto queue = [&](const QString &path, const QString &guid, const char *key) {
-        ZNPreviewSvcParams params;
-        params.path = ZNQtPath(path);
-        params.key = ZNExploreKey(QByteArray(key));
-        params.guid = guid;
-        params.size = QSize(320, 320);
-        params.requester = QStringLiteral("RecentFilmstrip");
-        int jobId = 0;
-        return service->queueJob(
-            params,
-            [&wait](const ZNPreviewSvcJobResult &result) {
-                std::lock_guard<std::mutex> lock(wait.mutex);
-                wait.results.append(result);
-                wait.done.notify_all();
-            },
-            &jobId);
-    };
+    PreviewJobCollector jobs(service);
     ZNLogCapture::start();
-    ASSERT_EQ(queue(upright, QString(), "upright"), 0);
-    ASSERT_EQ(queue(edited, QStringLiteral("edited"), "edited"), 0);
-    {
-        std::unique_lock<std::mutex> lock(wait.mutex);
-        ASSERT_TRUE(wait.done.wait_for(lock, std::chrono::seconds(60), [&] { return wait.results.size() == 2; }));
-    }
+    ASSERT_EQ(jobs.queue(upright, QString(), "upright"), 0);
+    ASSERT_EQ(jobs.queue(edited, QStringLiteral("edited"), "edited"), 0);
+    ASSERT_TRUE(jobs.waitFor(2, std::chrono::seconds(60)));
     const QStringList lines = ZNLogCapture::lines();
     ZNLogCapture::stop();
     service->setRenderer(nullptr);
 
-    for (const ZNPreviewSvcJobResult &result : wait.results) {
+    for (const ZNPreviewSvcJobResult &result : jobs.results()) {
         SCOPED_TRACE(result.key.value().constData());
         ASSERT_EQ(result.result, 0);
         ASSERT_FALSE(result.image.isNull());

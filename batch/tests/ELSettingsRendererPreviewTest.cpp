@@ -28,10 +28,10 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 
+#include "batch/tests/PreviewJobCollector.h"
+
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <mutex>
 
 namespace {
 
@@ -94,39 +94,15 @@ TEST(ELSettingsRendererPreview, StoredSettingsShowInThePreview)
     service->setRenderer(std::make_shared<ELPhotoBuilderRenderer>());
     ZNCoreStackDocBuilder::installSettingsRenderer();
 
-    struct Wait {
-        std::mutex mutex;
-        std::condition_variable done;
-        QList<ZNPreviewSvcJobResult> results;
-    } wait;
-    const auto queue = [&](const QString &photo, const QString &guid, const char *key) {
-        ZNPreviewSvcParams previewParams;
-        previewParams.path = ZNQtPath(photo);
-        previewParams.key = ZNExploreKey(QByteArray(key));
-        previewParams.guid = guid;
-        previewParams.size = QSize(320, 320);
-        previewParams.requester = QStringLiteral("RecentFilmstrip");
-        int jobId = 0;
-        return service->queueJob(
-            previewParams,
-            [&wait](const ZNPreviewSvcJobResult &result) {
-                std::lock_guard<std::mutex> lock(wait.mutex);
-                wait.results.append(result);
-                wait.done.notify_all();
-            },
-            &jobId);
-    };
-    ASSERT_EQ(queue(path, QString(), "crop-test-plain"), 0);
-    ASSERT_EQ(queue(path, QStringLiteral("crop-test-photo"), "crop-test-edited"), 0);
-    ASSERT_EQ(queue(sideways, QStringLiteral("crop-test-sideways"), "crop-test-sideways"), 0);
-    {
-        std::unique_lock<std::mutex> lock(wait.mutex);
-        ASSERT_TRUE(wait.done.wait_for(lock, std::chrono::seconds(120), [&] { return wait.results.size() == 3; }));
-    }
+    PreviewJobCollector jobs(service);
+    ASSERT_EQ(jobs.queue(path, QString(), "crop-test-plain"), 0);
+    ASSERT_EQ(jobs.queue(path, QStringLiteral("crop-test-photo"), "crop-test-edited"), 0);
+    ASSERT_EQ(jobs.queue(sideways, QStringLiteral("crop-test-sideways"), "crop-test-sideways"), 0);
+    ASSERT_TRUE(jobs.waitFor(3, std::chrono::seconds(120)));
     service->setRenderer(nullptr);
     ZNQtPhotoBuilder::setSettingsRenderer({});
 
-    for (const ZNPreviewSvcJobResult &result : wait.results) {
+    for (const ZNPreviewSvcJobResult &result : jobs.results()) {
         SCOPED_TRACE(result.key.value().constData());
         ASSERT_EQ(result.result, 0);
         ASSERT_FALSE(result.image.isNull());
