@@ -6,6 +6,10 @@
 
 #include "platform/core/ZNImage.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QString>
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -38,6 +42,34 @@ inline double runTool(const std::string &command)
     if (std::system((command + " > /dev/null 2>&1").c_str()) != 0)
         return -1;
     return seconds(start);
+}
+
+// A path for the shell, in single quotes (bench folders hold no quotes).
+inline std::string quote(const QString &path)
+{
+    return "'" + path.toStdString() + "'";
+}
+
+// Fills a settings store that the service made (and closed) through the
+// sqlite3 shell in one script, then keeps a copy of it (outCopy) for the
+// shell's side of the pairs and an empty script (outEmptyScript) that times
+// the shell's own start-up. False when the shell failed.
+inline bool fillStoreThroughShell(const QString &folder, const QString &db, const QByteArray &sql, QString *outCopy,
+                                  QString *outEmptyScript)
+{
+    const QString fill = QDir(folder).filePath(QStringLiteral("fill.sql"));
+    QFile script(fill);
+    if (!script.open(QIODevice::WriteOnly))
+        return false;
+    script.write(sql);
+    script.close();
+    if (runTool("sqlite3 " + quote(db) + " < " + quote(fill)) < 0)
+        return false;
+    *outCopy = QDir(folder).filePath(QStringLiteral("copy.db"));
+    QFile::copy(db, *outCopy);
+    *outEmptyScript = QDir(folder).filePath(QStringLiteral("empty.sql"));
+    QFile(*outEmptyScript).open(QIODevice::WriteOnly);
+    return true;
 }
 
 // One pair per iteration: ours() and tool() each return their seconds

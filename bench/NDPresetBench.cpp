@@ -28,11 +28,6 @@ constexpr int kPresets = 10000;
 constexpr int kSavesPerRound = 20;
 const QByteArray kCategory = "bench-category";
 
-std::string quote(const QString &path)
-{
-    return "'" + path.toStdString() + "'";
-}
-
 struct Fixture {
     QTemporaryDir dir;
     ZNNDService *service = nullptr;
@@ -57,10 +52,7 @@ struct Fixture {
             return;
         service->close();   // the rows go in through the shell, in one transaction
         const QString db = dir.filePath("NDService/Core/NDSettings.db");
-        const QString fill = dir.filePath("fill.sql");
-        QFile script(fill);
-        script.open(QIODevice::WriteOnly);
-        script.write(QStringLiteral(
+        const QByteArray sql = QStringLiteral(
                          "BEGIN;"
                          "INSERT INTO categories(uuid, parent, name, type, key, usage, plugin_ids, visible, hidden,"
                          " default_preset, position) VALUES('%2', '', 'Bench', '', '', 2, '[]', 1, 0, '', 0);"
@@ -73,14 +65,9 @@ struct Fixture {
                          "COMMIT;")
                          .arg(kPresets - 1)
                          .arg(QString::fromLatin1(kCategory))
-                         .toUtf8());
-        script.close();
-        if (runTool("sqlite3 " + quote(db) + " < " + quote(fill)) < 0)
+                         .toUtf8();
+        if (!fillStoreThroughShell(dir.path(), db, sql, &copy, &emptyScript))
             return;
-        copy = dir.filePath("copy.db");
-        QFile::copy(db, copy);
-        emptyScript = dir.filePath("empty.sql");
-        QFile(emptyScript).open(QIODevice::WriteOnly);
         service->Release();
         service = ZNNDService::createStandalone();
         p = params();

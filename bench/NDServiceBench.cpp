@@ -39,11 +39,6 @@ QString guidOf(int i)
     return QStringLiteral("GUID-%1").arg(i, 6, 10, QLatin1Char('0'));
 }
 
-std::string quote(const QString &path)
-{
-    return "'" + path.toStdString() + "'";
-}
-
 // Photos lie in one folder, each with its own sidecar.
 class BenchResolver : public IZNNDSidecarPathResolver {
 public:
@@ -92,15 +87,13 @@ struct Fixture {
         params->setSidecarPathResolver(resolver);
         resolver->Release();
         service = ZNNDService::createStandalone();
-        if (service->initialize(nullptr, params) != 0)
-            return;
+        const bool made = service->initialize(nullptr, params) == 0;
         params->Release();
+        if (!made)
+            return;
         service->close();   // the rows go in through the shell, in one transaction
         db = dir.filePath("NDService/Core/NDSettings.db");
-        const QString fill = dir.filePath("fill.sql");
-        QFile script(fill);
-        script.open(QIODevice::WriteOnly);
-        script.write(QStringLiteral(
+        const QByteArray sql = QStringLiteral(
                          "BEGIN;"
                          "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1)"
                          " INSERT INTO photo_settings(guid, key, uuid, name, usage, factory, visible, user_hidden,"
@@ -112,14 +105,9 @@ struct Fixture {
                          "COMMIT;")
                          .arg(kPhotos - 1)
                          .arg(QString::fromLatin1(kKey.toHex()))
-                         .toUtf8());
-        script.close();
-        if (runTool("sqlite3 " + quote(db) + " < " + quote(fill)) < 0)
+                         .toUtf8();
+        if (!fillStoreThroughShell(dir.path(), db, sql, &copy, &emptyScript))
             return;
-        copy = dir.filePath("copy.db");
-        QFile::copy(db, copy);
-        emptyScript = dir.filePath("empty.sql");
-        QFile(emptyScript).open(QIODevice::WriteOnly);
 
         service->Release();
         service = ZNNDService::createStandalone();
