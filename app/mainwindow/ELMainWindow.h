@@ -318,6 +318,7 @@ public:
     int addEnvironmentPage(int environment, QWidget *page) override;
     int exportPhotos(const QList<TYLExportItem> &items, int unused, bool offerPresets) override;
     void printPhotos(const QList<ZNExploreKey> &keys) override;
+    void switchToPluginSlot(const QString &pluginOrPersonalityID) override;
     void trackFeature(const QString &feature) override;
     void trackFeatureOncePerRun(const QString &feature) override;
     int trackFeatureStart(const QString &feature) override;

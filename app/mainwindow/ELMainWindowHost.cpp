@@ -1302,3 +1302,8 @@ void ELMainWindow::printPhotos(const QList<ZNExploreKey> &)
     if (ELPluginMgr::sharedInstance()->activePlugin())
         logUnavailable("printing");
 }
+
+void ELMainWindow::switchToPluginSlot(const QString &pluginOrPersonalityID)
+{
+    ELPluginMgr::sharedInstance()->switchToPluginSlot(pluginOrPersonalityID);
+}

@@ -30,6 +30,8 @@ int ELSettingsWrapper::setExploreKeyValue(const QString &key, const ZNExploreKey
         settings->setPhotoSettingsSaveCategory(value);
     else if (is(key, kResizeSettingsSaveCategory))
         settings->setResizeSettingsSaveCategory(value);
+    else if (is(key, kRecentList2))
+        settings->addRecentItem(value);
     else
         return kErrUnsupportedKey;
     return 0;
@@ -42,7 +44,9 @@ int ELSettingsWrapper::setStringValue(const QString &key, const QString &value)
         settings->setLastPresetExportPath(value);
         return 0;
     }
-    if (is(key, kEffectsModuleTabNameSelected))
+    if (is(key, kLastOpenPath))
+        settings->setLastOpenPath(ZNQtPath(value));
+    else if (is(key, kEffectsModuleTabNameSelected))
         settings->setEffectsModuleTabNameSelected(value);
     else if (is(key, kCloudConnectUserID))
         settings->setCloudConnectUserID(value);
@@ -59,7 +63,9 @@ int ELSettingsWrapper::setIntValue(const QString &key, uint32_t value)
         settings->setLastBrowserColumnMode(int(value));
         return 0;
     }
-    if (is(key, kMigration10StartedKey))
+    if (is(key, kLastPreviewZoom))
+        settings->setLastPreviewZoom(float(value));
+    else if (is(key, kMigration10StartedKey))
         settings->setES10MigrateStarted(int(value));
     else if (is(key, kMigration10FinishedKey))
         settings->setES10MigrateFinished(int(value));

@@ -459,6 +459,31 @@ TEST(SettingsWrapper, KeysItDoesNotServe)
     EXPECT_TRUE(flag);
 }
 
+// What the editor remembers of an opened photo reaches the settings.
+TEST(SettingsWrapper, TheEditorsOpenedPhoto)
+{
+    loadHostConfig();
+    ELSettings *s = ELSettings::sharedInstance();
+    ASSERT_NE(s, nullptr);
+    ELSettingsWrapper wrapper;
+    using namespace ZNPreferenceKeys;
+
+    const ZNExploreKey first(QByteArray("photo-1"));
+    const ZNExploreKey second(QByteArray("photo-2"));
+    EXPECT_EQ(wrapper.setExploreKeyValue(kRecentList2, first), 0);
+    EXPECT_EQ(wrapper.setExploreKeyValue(kRecentList2, second), 0);
+    EXPECT_EQ(wrapper.setExploreKeyValue(kRecentList2, first), 0);
+    const std::vector<ZNExploreKey> recent = s->recentPhotos();
+    ASSERT_GE(recent.size(), 2u);
+    EXPECT_EQ(recent[0], first);
+    EXPECT_EQ(recent[1], second);
+
+    EXPECT_EQ(wrapper.setStringValue(kLastOpenPath, "/photos/a.jpg"), 0);
+    EXPECT_EQ(s->lastOpenPath().toString(), QStringLiteral("/photos/a.jpg"));
+    EXPECT_EQ(wrapper.setIntValue(kLastPreviewZoom, 150), 0);
+    EXPECT_EQ(s->lastPreviewZoom(), 150.0f);
+}
+
 TEST(SettingsWrapper, ValuesItServes)
 {
     loadHostConfig();

@@ -20,6 +20,7 @@
 #include "platform/qtcore/services/PCStackDocCtrlr.h"
 #include "platform/qtcore/services/ZNCoreStackCmd.h"
 #include "platform/qtcore/services/ZNCoreStackLayer.h"
+#include "platform/qtcore/services/stack/ZNCoreStackRefs.h"
 #include "platform/qtcore/services/ZNExploreService.h"
 #include "platform/qtcore/services/ZNGPUDeviceMgr.h"
 #include "platform/qtcore/services/ZNLensMgr.h"
@@ -47,6 +48,7 @@ namespace {
 PCController *sInstance = nullptr;
 
 constexpr int kErrMissing = 1026;
+constexpr int kErrMalformed = 1005;
 constexpr int kErrCancelled = 1007;
 
 // The host's tool well area the Export button goes to.
@@ -822,4 +824,116 @@ int PCNDProgressProvider::runProgress()
 void PCNDProgressProvider::endProgress()
 {
     VemoProgressMgr::sharedInstance()->endProgress();
+}
+
+// ---- Opening and switching documents.
+
+void PCController::setDocumentLoading(bool loading)
+{
+    mDocLoading = loading;
+    if (loading)
+        setLayerCommandsEnabled(false);
+    else if (mActive)
+        setEditorMode(mEditorMode, true);
+    else
+        setLayerCommandsEnabled(true);
+}
+
+void PCController::resetToolMode()
+{
+    if (mToolController)
+        mToolController->setToolMode(PCToolController::kToolModeRest, false);
+}
+
+void PCController::showNoPhotoLabel(const ZNExploreKey &key)
+{
+    if (key.isValid()) {
+        hideNoPhotoLabel();
+        return;
+    }
+    if (!mNoPhotoLabel)
+        return;
+    QWidget *central = mNoPhotoLabel->parentWidget();
+    if (!mNoPhotoLayout && central)
+        mNoPhotoLayout = central->layout();
+    if (mNoPhotoLayout)
+        mNoPhotoLayout->setEnabled(false);
+    if (central) {
+        mNoPhotoLabel->setMinimumSize(central->size());
+        mNoPhotoLabel->setGeometry(central->rect());
+    }
+    mNoPhotoLabel->setText(tr("No Photo Selected"));
+    mNoPhotoLabel->show();
+    mNoPhotoLabel->raise();
+    mNoPhotoLabel->update();
+}
+
+void PCController::hideNoPhotoLabel()
+{
+    if (mNoPhotoLabel)
+        mNoPhotoLabel->hide();
+    if (mNoPhotoLayout)
+        mNoPhotoLayout->setEnabled(true);
+}
+
+bool PCController::isNoPhotoLabelShown() const
+{
+    return mNoPhotoLabel && !mNoPhotoLabel->isHidden();
+}
+
+void PCController::setSelectionToCurrent()
+{
+    if (!mDocCtrlr || !mHost)
+        return;
+    const ZNExploreKey key = mDocCtrlr->docKey();
+    if (!key.isValid())
+        return;
+    if (TYLFilmstrip *filmstrip = mHost->filmstrip()) {
+        filmstrip->clearSelection();
+        filmstrip->selectItem(key);
+    }
+}
+
+void PCController::onDocReady(const ZNCoreStackPath &path)
+{
+    Q_UNUSED(path);   // no tool or pane opens by path in this edition yet
+    mDocFullyLoaded = true;
+    if (!mDocCtrlr)
+        return;
+    PCStackProperties::instance()->reset();
+    mNotDocumentSwitch = false;
+}
+
+int PCController::insertLayersFromDocument(ZNCoreStackDocCtrlr *other, const QString &name)
+{
+    if (!other || !mDocCtrlr)
+        return fail(kErrMalformed, __LINE__);
+    int index = mDocCtrlr->targetLayerIndex() + 1;
+    // All layers or none: the copies are made first, then inserted.
+    std::vector<ZNRef<ZNCoreStackLayer>> copies;
+    for (int i = 0; i < other->numLayers(); ++i) {
+        ZNCoreStackLayer *copy = nullptr;
+        if (const int result = other->layerAtIndex(i)->createCopy(&copy)) {
+            if (result != kErrCancelled)
+                fail(result, __LINE__);
+            return result;
+        }
+        if (!name.isEmpty())
+            copy->setName(name);
+        copies.emplace_back(copy);
+    }
+    for (const ZNRef<ZNCoreStackLayer> &copy : copies) {
+        if (const int result = mDocCtrlr->insertLayer(copy.get(), index))
+            return fail(result, __LINE__);
+        ++index;
+    }
+    return 0;
+}
+
+void PCController::refreshAfterOpen()
+{
+    if (mHost)
+        mHost->updateWindowTitle();
+    if (ZNCoreViewController *view = viewController())
+        view->setNeedsImage();
 }

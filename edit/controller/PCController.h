@@ -7,11 +7,12 @@
 // keeps the personas, and answers the host for the module.
 
 #include "edit/controller/PCDeferredJobMgr.h"
-#include "edit/controller/ZNGPUMemoryMgr.h"
+#include "platform/qtcore/services/ZNGPUMemoryMgr.h"
 #include "platform/corefoundation/CFBase.h"
 #include "platform/qtcore/IZNHostConfig.h"
 #include "platform/qtcore/services/IZNNDProgressProvider.h"
 #include "platform/qtcore/services/stack/ZNCoreStackListener.h"
+#include "platform/qtcore/services/stack/ZNCoreStackPath.h"
 #include "platform/qtcore/services/types/ZNExploreKey.h"
 #include "platform/tyl/ITYLModuleOverflowContext.h"
 #include "platform/tyl/IZNModuleCtrlr.h"
@@ -170,8 +171,32 @@ public:
     void setSaveIntermediateFiles(bool on) { mSaveIntermediateFiles = on; }
     bool saveIntermediateFiles() const { return mSaveIntermediateFiles; }
     void setMultiplePhotos(bool on) { mMultiplePhotos = on; }
-    void setDocumentLoading(bool loading) { mDocLoading = loading; }
+    // While a document loads the layer commands are off; afterwards the
+    // editor mode's rule applies again.
+    void setDocumentLoading(bool loading);
     bool isDocumentLoading() const { return mDocLoading; }
+    // Ends the current tool operation (the tool controller's rest mode).
+    void resetToolMode();
+    // "No Photo Selected" over the view for an invalid key; a valid key
+    // hides it again.
+    void showNoPhotoLabel(const ZNExploreKey &key);
+    void hideNoPhotoLabel();
+    bool isNoPhotoLabelShown() const;
+    // Keeps the host's history view in step with the document; this
+    // edition's hosts have none, so there is nothing to make.
+    Q_INVOKABLE void updateNavInfo() {}
+    // Points the filmstrip back at the document on show.
+    Q_INVOKABLE void setSelectionToCurrent();
+    // The document on show is fully loaded: the view learns it and the
+    // requested tool or pane opens.
+    void onDocReady(const ZNCoreStackPath &path);
+    bool docFullyLoaded() const { return mDocFullyLoaded; }
+    // Adds every layer of another document on top of the target layer, at
+    // once and without an undo entry; a non-empty name renames the copies.
+    // 1005 without a document.
+    int insertLayersFromDocument(ZNCoreStackDocCtrlr *other, const QString &name);
+    // After a document has been set up: window title, menus and view.
+    void refreshAfterOpen();
     // The keys that pass the module's input guard while a document loads:
     // "1" to "5", "P", "U", "X", Left and Right, alone or with the keypad
     // modifier.

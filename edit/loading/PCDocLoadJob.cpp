@@ -99,7 +99,9 @@ int PCDocLoadJob::build(ZNProgressRef display, ZNProgressRef cancel)
     std::unique_ptr<ELStackDocBuilder> builder = makeBuilder();
     builder->setCancelProgress(cancel);
     builder->setDisplayProgress(display);
-    builder->compositeOnly = true;
+    // A layered file whose layers the editor built before the load gets
+    // them filled in; otherwise its merged picture is enough.
+    builder->compositeOnly = !(mProxyDocCtrlr && mProxyDocCtrlr->numLayers() > 1);
     builder->applyLensCorrection = lensCorrection;
     builder->threadCount = QThread::idealThreadCount();
     builder->setExploreKey(key);

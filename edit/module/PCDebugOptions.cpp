@@ -1,5 +1,6 @@
 #include "edit/module/PCDebugOptions.h"
 
+#include "browse/views/BRDetailViewCache.h"
 #include "platform/qtcore/ZNConfig.h"
 
 #include <QtCore/QString>
@@ -37,13 +38,16 @@ void applyDebugLogConfig(ZNConfig *config)
     readBool("log_performance_pc_plugin", sOptions.logPerformancePCPlugin);
     readBool("new_masking_ui", sOptions.newMaskingUI);
     readBool("log_target_doc_ctrlr_messages", sOptions.logTargetDocCtrlrMessages);
+    BRDetailViewCache::sharedInstance()->setDocCtrlrLimit(sOptions.numDocCtrlrsToCache);
 }
 
 void installDebugOptions()
 {
     ZNConfig *config = ZNConfig::sharedInstance();
-    if (!config)
+    if (!config) {
+        BRDetailViewCache::sharedInstance()->setDocCtrlrLimit(sOptions.numDocCtrlrsToCache);
         return;
+    }
     static const int registered =
         config->registerCallback(kGroup, std::function<void(ZNConfig *)>([](ZNConfig *c) { applyDebugLogConfig(c); }));
     Q_UNUSED(registered);

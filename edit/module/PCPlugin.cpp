@@ -1,5 +1,6 @@
 #include "edit/module/PCPlugin.h"
 
+#include "browse/views/BRDetailViewCache.h"
 #include "edit/controller/PCController.h"
 #include "edit/emitter/PCEmitter.h"
 #include "edit/loading/PCDocLoader.h"
@@ -105,6 +106,10 @@ PCPlugin::PCPlugin(const IZNHostConfig *hostConfig, QObject *parent)
 
     mUpdatePresetsTimer.setObjectName(QStringLiteral("mUpdatePresetsTimer"));
     mOpenDocTimer.setObjectName(QStringLiteral("mOpenDocTimer"));
+    // One wake-up when the delay is over, restarted by each selection that
+    // is not a photo (never a timer that fires on every pass of the loop).
+    mOpenDocTimer.setSingleShot(true);
+    mOpenDocTimer.setInterval(kOpenDocCloseDelay);
     connect(&mUpdatePresetsTimer, &QTimer::timeout, this, &PCPlugin::onLastUpdateTimeout);
     connect(&mOpenDocTimer, &QTimer::timeout, this, &PCPlugin::onOpenDocTimeout);
 
@@ -264,6 +269,7 @@ int PCPlugin::activate(TYLRunInfo &runInfo)
 
     mDeactivated = false;
     mDisplayUI = true;
+    mRunInfo = &runInfo;
     mRunSettings = runInfo.settings;
     mSuiteRun = runInfo.photoSuite;
     mRunMode = runInfo.runMode;
@@ -317,238 +323,11 @@ int PCPlugin::activate(TYLRunInfo &runInfo)
     return result;
 }
 
-int PCPlugin::openDocument(TYLRunInfo &runInfo)
-{
-    if (!runInfo.nativeDocPhoto)
-        return logFailure(kErrMissing, __LINE__);
-
-    mDocName.clear();
-    mDocPath.clear();
-    mDocKey = ZNExploreKey();
-    ZNDocRef doc = runInfo.nativeDocPhoto;
-    if (CFURLRef url = ZNDocGetPath(doc)) {
-        CFStringRef path = CFURLCopyFileSystemPath(url, kCFURLPOSIXPathStyle);
-        mDocPath = ZNCFStringToQString(path);
-        if (path)
-            CFRelease(path);
-    }
-    mDocName = ZNCFStringToQString(ZNDocGetName(doc));
-    if (mDocName.isEmpty())
-        mDocName = QFileInfo(mDocPath).fileName();
-    if (mDocName.isEmpty())
-        mDocName = tr("Untitled");
-    if (mDocPath.isEmpty())
-        mDocPath = mDocName;
-    ZNPhotoLocation *location = nullptr;
-    if (ZNPhotoLocationFactory::initialize(ZNQtPath(mDocPath), location) == 0 && location) {
-        mDocKey = location->exploreKey();
-        location->release();
-    }
-
-    // The host's document becomes a stack document of its pixels; the
-    // document loader with its checks and questions joins later.
-    ZNCoreStackDocCtrlr *made = nullptr;
-    int result = ZNCoreStackDocBuilder::makeDocCtrlr(doc, nullptr, ZNCoreStackBuilderParams(), nullptr, &made);
-    if (result != 0)
-        return logFailure(result, __LINE__);
-    auto *pcDoc = dynamic_cast<PCStackDocCtrlr *>(made);
-    if (!pcDoc || pcDoc->numLayers() < 1) {
-        made->Release();
-        return logFailure(kErrMissing, __LINE__);
-    }
-    pcDoc->layerAtIndex(0)->setName(mDocName);
-    pcDoc->setDocPath(mDocPath);
-    result = showDocument(pcDoc, mDocKey, mDocName, runInfo, false);
-    made->Release();
-    if (result != 0)
-        return result;
-    if (!runInfo.quiet)
-        emit mPCController->emitter()->selectPanAndZoomTool();
-    return 0;
-}
-
-int PCPlugin::openPhotos(TYLRunInfo &runInfo)
-{
-    // Photos to open come before photos to add as layers.
-    QList<TYLRunInfoPhoto> photos = runInfo.photos;
-    std::stable_sort(photos.begin(), photos.end(), [](const TYLRunInfoPhoto &a, const TYLRunInfoPhoto &b) {
-        return !a.secondFlag() && b.secondFlag();
-    });
-    mDocMgr->cancelLoads();
-    mPendingLoads = 0;
-    mLoadState = 0;
-    ZNPhotoLocation *location = nullptr;
-    for (const TYLRunInfoPhoto &photo : std::as_const(photos)) {
-        if (photo.secondFlag())
-            notOfferedYet("adding a photo as a layer");
-        else if (!location)
-            location = photo.location();
-    }
-    if (!location || location->path().isEmpty())
-        return logFailure(kErrMissing, __LINE__);
-    ZNCoreViewController *view = coreViewController();
-    if (!view)
-        return logFailure(kErrNoData, __LINE__);
-    TYLHost *h = host();
-    if (h)
-        h->trackFeature(feature(kZNAnalyticsEditStartLoadDoc));
-
-    // The photo is loaded on the loader's thread behind "Loading Images";
-    // the loader tells the user what went wrong.
-    const QString path = location->path().toString();
-    const ZNExploreKey key = location->exploreKey();
-    const bool lensCorrection =
-        mRunSettings && mRunSettings->value(QStringLiteral("ApplyLensCorrectionToRaw"), false).toBool();
-    PCDocLoader loader;
-    loader.setHostConfig(mHostConfig);
-    loader.addLocation(location);
-    QList<PCDocLoadInfoRef> infos;
-    loader.loadWithProgress(h ? h->mainWindow() : nullptr, lensCorrection, infos);
-    if (loader.wasCancelled())
-        return 0;
-
-    PCStackDocCtrlr *doc = infos.isEmpty() ? nullptr : infos.first()->docCtrlr();
-    if (!doc) {
-        // What the stack cannot edit (a CMYK photo) is still shown, read
-        // only; a file that cannot be read at all fails the activation.
-        const int shown = showReadOnly(view, path, key);
-        return shown != 0 ? logFailure(shown, __LINE__) : 0;
-    }
-    if (doc->docPath().isEmpty())
-        doc->setDocPath(path);
-    return showDocument(doc, key, QFileInfo(path).fileName(), runInfo, false);
-}
-
-// Shows a photo the stack cannot edit as the reader draws it, in place of
-// the document on show; the reader's code when it cannot draw it either
-// (the photo on show then stays).
-int PCPlugin::showReadOnly(ZNCoreViewController *view, const QString &path, const ZNExploreKey &key)
-{
-    const int shown = view->showImageFile(path);
-    if (shown != 0)
-        return shown;
-    if (mDocCtrlr) {
-        logFailure(closeDocCtrlr(), __LINE__);
-        setDocCtrlr(nullptr);
-    }
-    mDocPath = path;
-    mDocName = QFileInfo(path).fileName();
-    mDocKey = key;
-    mCurrentKey = key;
-    return 0;
-}
-
-int PCPlugin::loadDoc(ZNPhotoLocation *location, TYLRunInfo &runInfo, bool showNow)
-{
-    mLoadState = 0;
-    if (!location || location->path().isEmpty())
-        return kErrMissing;
-    const ZNExploreKey key = location->exploreKey();
-    const QString path = location->path().toString();
-    if (mDocCtrlr && key.isValid() && key == mCurrentKey && path == mDocPath)
-        return 0;
-    ZNCoreViewController *view = coreViewController();
-    if (!view)
-        return kErrNoData;
-    if (TYLHost *h = host())
-        h->trackFeature(feature(kZNAnalyticsEditStartLoadDoc));
-
-    // The photo is loaded here, on the GUI thread: background loading with
-    // an immediate preview comes with the document manager's load jobs.
-    ZNCoreStackDocCtrlr *made = nullptr;
-    int result = ZNCoreStackDocBuilder::makeDocCtrlrFromPath(path, ZNCoreStackBuilderParams(), nullptr, &made);
-    auto *doc = dynamic_cast<PCStackDocCtrlr *>(made);
-    if (result != 0 || !doc) {
-        if (made)
-            made->Release();
-        if (result == kErrNothingOpen)
-            return result;
-        // What the stack cannot edit (a CMYK photo) is still shown, read
-        // only; a damaged file gives the reader's code and the photo on show
-        // stays.
-        return showReadOnly(view, path, key);
-    }
-    doc->setDocPath(path);
-    const bool documentSwitch = !showNow && mDocCtrlr != nullptr;
-    result = showDocument(doc, key, QFileInfo(path).fileName(), runInfo, documentSwitch);
-    made->Release();
-    return result;
-}
-
-int PCPlugin::showDocument(PCStackDocCtrlr *doc, const ZNExploreKey &key, const QString &name, TYLRunInfo &runInfo,
-                           bool documentSwitch)
-{
-    // The document on show is put down first; a failure there keeps it.
-    if (mDocCtrlr) {
-        if (int result = closeDocCtrlr(); result != 0)
-            return logFailure(result, __LINE__);
-        setDocCtrlr(nullptr);
-    }
-    setDocCtrlr(doc);
-    mDocPath = doc->docPath();
-    mDocName = name;
-    mDocKey = key;
-    mCurrentKey = key;
-
-    int result = mPCController->activate(host(), &runInfo, mDisplayUI, doc, documentSwitch);
-    if (result != 0)
-        return logFailure(result, __LINE__);
-
-    // The document's stack controller is what both views render.
-    for (ZNCoreViewController *view : {coreViewController(), navigatorViewController()}) {
-        if (!view)
-            continue;
-        view->setDataProvider(doc, false);
-        view->zoomToFit();
-        view->activate();
-        view->setNeedsImage();
-    }
-    return onDocLoaded();
-}
-
-int PCPlugin::onDocLoaded()
-{
-    PCDeferredJobMgr::sharedInstance()->addListener(mDocCtrlr, this);
-    PCDeferredJobMgr::sharedInstance()->addListener(this, this);
-    return 0;
-}
-
-int PCPlugin::closeDocCtrlr()
-{
-    if (!mDocCtrlr)
-        return 0;
-    if (TYLHost *h = host())
-        h->trackFeature(feature(kZNAnalyticsEditDocClosed));
-    mUndoStack.clear();
-    const int result = mPCController->deactivate(true);
-    mCurrentKey = ZNExploreKey();
-    return logFailure(result, __LINE__);
-}
-
-void PCPlugin::setDocCtrlr(ZNCoreStackDocCtrlr *doc)
-{
-    if (doc == mDocCtrlr)
-        return;
-    PCDeferredJobMgr::sharedInstance()->removeListener(mDocCtrlr, this);
-    PCDeferredJobMgr::sharedInstance()->removeListener(this, this);
-    ZNReplaceReference(mDocCtrlr, doc);
-}
-
-int PCPlugin::openDoc2(ZNPhotoLocation *location, TYLRunInfo &runInfo)
-{
-    if (mPCController->isEditSingleImage())
-        return 0;
-    mPCController->setDocumentLoading(true);
-    const int result = loadDoc(location, runInfo, false);
-    mPCController->setDocumentLoading(false);
-    return result;
-}
-
 int PCPlugin::closeDoc2(TYLRunInfo &, int)
 {
     if (!mDocCtrlr && mDocPath.isEmpty())
         return kErrNothingOpen;
-    const int result = closeDocCtrlr();
+    const int result = closeDocCtrlr(mDocCtrlr, mDocKey);
     setDocCtrlr(nullptr);
     mDocPath.clear();
     mDocName.clear();
@@ -713,6 +492,7 @@ int PCPlugin::deactivate(TYLRunInfo &runInfo, ELPluginDeactivateInfo &info)
     TYLHost *h = host();
     const int base = IZNPlugin::deactivate(runInfo, info);
     mDeactivated = true;
+    mRunInfo = nullptr;
 
     disconnect(mDocMgr, &PCDocMgr::docReady, this, &PCPlugin::onDocReady);
     if (h) {
@@ -723,6 +503,10 @@ int PCPlugin::deactivate(TYLRunInfo &runInfo, ELPluginDeactivateInfo &info)
 
     info.setDocCtrlr(mDocCtrlr);
 
+    // The document kept for a quick switch back may go when memory runs
+    // short once the editor no longer shows it.
+    if (mDocKey.isValid())
+        BRDetailViewCache::sharedInstance()->storePurgeable(mDocKey, true);
     mDocKey = ZNExploreKey();
     mCurrentKey = ZNExploreKey();
     mUndoStack.clear();
@@ -1017,17 +801,4 @@ void PCPlugin::onLastUpdateTimeout()
 {
     mUpdatePresetsTimer.stop();
     mPresetRefreshPending = false;
-}
-
-void PCPlugin::onOpenDocTimeout()
-{
-    mOpenDocTimer.stop();
-}
-
-void PCPlugin::onDocReady(PCDocMsg inMsg)
-{
-    mLoadState = inMsg.result;
-    if (mPendingLoads > 0)
-        --mPendingLoads;
-    mPCController->setDocumentLoading(false);
 }

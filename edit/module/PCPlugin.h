@@ -19,8 +19,13 @@
 
 #include <functional>
 
+struct ZNDoc;
+typedef ZNDoc *ZNDocRef;
+
 class IZNHostConfig;
 class PCController;
+class PCDocItem;
+class ZNCoreStackPath;
 class PCStackDocCtrlr;
 class QGestureEvent;
 class QWidget;
@@ -60,6 +65,18 @@ public:
     bool eventFilterInstalled() const { return mFilterInstalled; }
     // The path of the photo on show; empty when none.
     QString shownPhoto() const { return mDocPath; }
+    // The photo the module has asked to show (on show or on its way).
+    ZNExploreKey currentKey() const { return mCurrentKey; }
+    // The controller shown while the full load runs (a proxy or a cached
+    // document); null once the loaded document is on show.
+    PCStackDocCtrlr *interimCtrlr() const { return mInterimCtrlr; }
+    PCDocMgr *docMgr() const { return mDocMgr; }
+    // How long a selection that is not a photo may last before the photo
+    // on show is closed.
+    static constexpr int kOpenDocCloseDelay = 20000;
+    const QTimer &openDocTimer() const { return mOpenDocTimer; }
+    // The clock the close after a non-photo selection goes by (tests).
+    void setClock(std::function<QDateTime()> clock) { mClock = std::move(clock); }
     int beepCount() const { return mBeeps; }
 
     // ---- The plug-in interface.
@@ -97,6 +114,13 @@ public:
     // null) may name a module to go to afterwards.
     int quickExport(const QString &title);
 
+    // One photo into the editor: its preview at once (showNow: the editor
+    // activates on the controller built before the load), the full load
+    // queued. A photo added as a layer is only loaded.
+    int loadDoc(ZNPhotoLocation *location, TYLRunInfo &runInfo, bool showNow, bool addAsLayer);
+    // Saves the document on show before it is replaced. 1007 cancelled.
+    int saveActiveDoc();
+
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     // Deferred jobs.
@@ -128,16 +152,22 @@ protected:
 
 private:
     int openDocument(TYLRunInfo &runInfo);
+    int loadNativeDoc(ZNDocRef doc, const ZNExploreKey &key, TYLRunInfo &runInfo);
     int openPhotos(TYLRunInfo &runInfo);
-    int loadDoc(ZNPhotoLocation *location, TYLRunInfo &runInfo, bool showNow);
-    int showDocument(PCStackDocCtrlr *doc, const ZNExploreKey &key, const QString &name, TYLRunInfo &runInfo,
-                     bool documentSwitch);
-    int onDocLoaded();
-    int closeDocCtrlr();
+    int finishDocReadyNormal(PCDocItem *item);
+    int finishDocReadyFastSwitch(PCDocItem *item);
+    int setupDoc(PCDocItem *inDocItem);
+    int onDocLoaded(const ZNCoreStackPath &path);
+    int addAsLayers(PCDocItem *item);
+    int closeDocCtrlr(ZNCoreStackDocCtrlr *doc, const ZNExploreKey &key);
+    int releaseInterimCtrlr(bool close);
+    int showLoadError(const ZNExploreKey &key, int code);
+    void rememberOpened(PCDocItem *item);
+    QDateTime now() const;
+    TYLRunInfo *currentRunInfo() const { return mRunInfo; }
     void setDocCtrlr(ZNCoreStackDocCtrlr *doc);
     void removeEventFilter();
     void stopTimers();
-    int showReadOnly(ZNCoreViewController *view, const QString &path, const ZNExploreKey &key);
     void notOfferedYet(const char *operation) const;
     int quickExportWithRequest(const QString &title, ELPluginSwitchInfo *request);
     void stepFilmstrip(bool next);
@@ -171,4 +201,7 @@ private:
     bool mFilterInstalled = false;
     int mBeeps = 0;
     double mLastCompositeScale = 0.0;
+    // The run the module is active for (the module manager's).
+    TYLRunInfo *mRunInfo = nullptr;
+    std::function<QDateTime()> mClock;
 };

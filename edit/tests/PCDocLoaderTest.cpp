@@ -5,16 +5,29 @@
 #include "edit/loading/ELStackDocBuilder.h"
 #include "edit/loading/PCDocLoadJob.h"
 #include "edit/loading/PCDocLoader.h"
+#include "edit/tests/PCEditServicesFixture.h"
 #include "edit/tests/PCLoadingFixtures.h"
 
 #include "batch/photobuilder/ELPhotoBuilder.h"
 #include "platform/core/ZNProgress.h"
+#include "platform/corefoundation/CFQtBridge.h"
+#include "platform/document/ZNImageFormatWrite.h"
+#include "platform/document/ZNMetaData.h"
 #include "platform/qtcore/ZNPhotoLocation.h"
+#include "platform/qtcore/ZNPhotoLocationFactory.h"
+#include "platform/qtcore/services/PCModel.h"
+#include "platform/qtcore/services/PCStackCtrlr.h"
+#include "platform/qtcore/services/ZNCoreStackLayer.h"
+#include "platform/qtcore/services/stack/ZNCoreStackBundle.h"
+#include "platform/qtcore/services/stack/ZNCoreStackGroup.h"
+#include "platform/qtcore/services/stack/ZNCoreStackItem.h"
+#include "platform/qtcore/services/stack/ZNCoreStackKeys.h"
 #include "platform/qtcore/services/PCStackDocCtrlr.h"
 #include "platform/widgets/VemoMessageBox.h"
 #include "platform/widgets/VemoProgressMgr.h"
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QMap>
 #include <QtCore/QThread>
 #include <gtest/gtest.h>
@@ -228,6 +241,69 @@ TEST(PCDocLoadJob, AJobOnALoadedControllerOnlyChecksAssets)
     EXPECT_EQ(fresh->builders, 1);
     ASSERT_NE(fresh->docCtrlr(), nullptr);
     EXPECT_TRUE(fresh->docCtrlr()->imageLoaded());
+}
+
+// A controller built before the load from stored settings (the editor's
+// proxy) is filled in with the photo's pixels; the document then tells the
+// size the photo has in the editor (after the stored crop) and a whole
+// resolution.
+TEST(PCDocLoadJob, AProxyControllerIsFilledInAndTheDocumentTellsItsEditedSize)
+{
+    PCEditServices services(PCEditServices::kWithCatalog);
+    ASSERT_TRUE(services.started());
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("wide.tif"));
+    {
+        ZNImageRef pixels = nullptr;
+        ASSERT_EQ(ZNImageCreateWithParams2(ZNRect{0, 0, 40, 30}, 8, 3, 2, &pixels), 0);
+        ZNImageFill(pixels, 0.5);
+        ZNDocRef tiff = ZNDocCreateWithParams(ZNRect{0, 0, 40, 30}, kZNImageModelRGB, 8, 3, 1, 299.6, 299.6);
+        ZNDocSetCompositeImage(tiff, pixels);
+        ZNImageRelease(pixels);
+        const ZNCFRef<CFURLRef> url(ZNQtPath(file).toUrl());
+        ASSERT_EQ(ZNImageFormatSaveDoc(url.get(), 3, nullptr, tiff, nullptr), 0);
+        ZNDocRelease(tiff);
+    }
+    ZNPhotoLocation *location = PCEditServices::catalogLocation(file);
+    ASSERT_NE(location, nullptr);
+    const ZNExploreKey key = location->exploreKey();
+    location->release();
+
+    // The proxy: one layer whose stack crops the photo to 12 of its 40
+    // columns.
+    ZNRef<PCStackDocCtrlr> proxy(new PCStackDocCtrlr);
+    ZNCoreStackLayer *layer = nullptr;
+    ASSERT_EQ(proxy->createLayer(QStringLiteral("wide.tif"), &layer), 0);
+    ASSERT_EQ(proxy->insertLayer(layer, 0), 0);
+    layer->Release();
+    auto *stack = static_cast<PCStackCtrlr *>(proxy->layerAtIndex(0)->stackCtrlr());
+    ZNCoreStackBundle *crop = nullptr;
+    ASSERT_EQ(stack->createBundle(stack->transformGroup()->classID(), QString::fromLatin1(PCModel::kBundleCrop), &crop), 0);
+    stack->insertBundle(stack->transformGroup(), crop, -1);
+    crop->stackItemWithClassID(QString::fromLatin1(PCModel::kItemCrop))->setParamFloat(ZNCoreStack::key("Right"), 0.3f);
+    crop->Release();
+    ASSERT_FALSE(proxy->imageLoaded());
+
+    ZNRef<PCDocLoadJob> job(new PCDocLoadJob);
+    job->key = key;
+    job->setProxyDocCtrlr(proxy.get());
+    job->run();
+    ASSERT_EQ(job->result(), 0);
+    EXPECT_EQ(job->docCtrlr(), proxy.get());
+    EXPECT_TRUE(proxy->imageLoaded());
+    ASSERT_NE(job->doc(), nullptr);
+    ZNMetaDataRef meta = ZNDocGetMetaData(job->doc());
+    ASSERT_NE(meta, nullptr);
+    int32_t width = 0;
+    int32_t height = 0;
+    ASSERT_TRUE(ZNMetaDataGetDimensions(meta, &width, &height));
+    EXPECT_EQ(width, 12);
+    EXPECT_EQ(height, 30);
+    double x = 0.0;
+    double y = 0.0;
+    ASSERT_TRUE(ZNMetaDataGetResolution(meta, &x, &y));
+    EXPECT_EQ(x, 300.0);
+    EXPECT_EQ(y, 300.0);
 }
 
 } // namespace

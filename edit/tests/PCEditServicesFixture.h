@@ -7,10 +7,12 @@
 // settings registers the photo there).
 
 #include "files/sidecar/ELNDSidecarPathResolver.h"
+#include "platform/qtcore/ZNPhotoLocation.h"
 #include "platform/qtcore/ZNQtPath.h"
 #include "platform/qtcore/services/ZNExploreService.h"
 #include "platform/qtcore/services/ZNNDService.h"
 #include "platform/qtcore/services/ZNNDServiceParams.h"
+#include "platform/qtcore/services/types/ZNExplorePhoto.h"
 
 #include <QtCore/QTemporaryDir>
 
@@ -54,6 +56,21 @@ public:
     PCEditServices &operator=(const PCEditServices &) = delete;
 
     bool started() const { return mStarted && (mService != nullptr); }
+
+    // The photo at path as the program hands it to the editor: discovered
+    // into the catalog (with its metadata), located by its catalog key. One
+    // reference for the caller; null when the catalog cannot take it.
+    static ZNPhotoLocation *catalogLocation(const QString &path)
+    {
+        ZNExploreService *catalog = ZNExploreService::sharedInstance();
+        ZNExplorePhoto *record = nullptr;
+        if (!catalog || catalog->discoverPhotoAndMetadata(ZNQtPath(path), record) != 0 || !record)
+            return nullptr;
+        auto *location = new ZNPhotoLocation(ZNQtPath(path), record->key());
+        location->setGuid(record->guid());
+        record->Release();
+        return location;
+    }
     ZNNDService *settings() const { return mService; }
 
 private:

@@ -6,7 +6,9 @@
 // uses.
 
 #include "edit/tests/PCTestHostConfig.h"
+#include "platform/qtcore/services/ZNBackgroundTaskMgr.h"
 #include "platform/testing/StubFilmstrip.h"
+#include "platform/testing/WaitFor.h"
 #include "platform/tyl/TYLFilmstrip.h"
 #include "platform/tyl/TYLHost.h"
 #include "platform/widgets/ZNCoreView.h"
@@ -62,13 +64,21 @@ public:
         layout->addWidget(bumper);
         controller = new ZNCoreViewController;
         controller->setView(view);
+        tasks->setThreads(2);
+        tasks->initialize();
     }
-    ~PCTestHost() override { controller->Release(); }
+    ~PCTestHost() override
+    {
+        tasks->shutdown();
+        tasks->Release();
+        controller->Release();
+    }
 
     QWidget *mainWindow() override { return &window; }
     QWidget *mainPanel() override { return view; }
     ZNCoreViewController *activeViewController() override { return withView ? controller : nullptr; }
     TYLFilmstrip *filmstrip() override { return &strip; }
+    ZNBackgroundTaskMgr *backgroundTaskMgr() override { return tasks; }
     void addToolWellButtons(const ToolWellButtons &buttons, const QString &) override
     {
         ++toolGroupsAdded;
@@ -112,4 +122,6 @@ public:
     int toolGroupsAdded = 0;
     ITYLModuleOverflowContext *overflow = nullptr;
     bool resetAllMode = false;
+    // Documents load on the task manager's threads, as in the program.
+    ZNBackgroundTaskMgr *tasks = new ZNBackgroundTaskMgr;
 };

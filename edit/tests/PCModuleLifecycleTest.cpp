@@ -43,8 +43,8 @@ const QString kSample = QStringLiteral(HD_SAMPLES_DIR "/olympus_pen_e-p3_iso1600
 
 void addPhoto(TYLRunInfo &run, const QString &path)
 {
-    ZNPhotoLocation *location = nullptr;
-    ASSERT_EQ(ZNPhotoLocationFactory::initialize(ZNQtPath(path), location), 0);
+    ZNPhotoLocation *location = PCEditServices::catalogLocation(path);
+    ASSERT_NE(location, nullptr);
     TYLRunInfoPhoto photo;
     photo.setLocation(location);
     run.addPhoto(photo);
@@ -59,6 +59,13 @@ void saveShot(QWidget &window, const QString &name)
         return;
     QDir().mkpath(folder);
     window.grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
+// The photo's background load has ended and its document is on show.
+bool waitForDocument(PCPlugin &module)
+{
+    return hdWaitFor([&] { return module.pendingLoadCount() == 0; }, 30000) && module.docCtrlr() &&
+           module.docCtrlr()->imageLoaded();
 }
 
 bool hasExportButton(PCTestHost &host)
@@ -92,6 +99,7 @@ TEST(EditModuleLifecycle, ActivationShowsThePhotoWithTheEditorAndLeavingTakesEve
     TYLRunInfo run;
     addPhoto(run, photo);
     ASSERT_EQ(module.activate(run), 0);
+    ASSERT_TRUE(waitForDocument(module));
     EXPECT_TRUE(controller->isActive());
     EXPECT_EQ(host.displayModeSet, PCPlugin::kDisplayMode);
     EXPECT_EQ(host.strip.context, QStringLiteral("nde"));
@@ -193,7 +201,7 @@ protected:
 
 TEST(EditModuleLifecycle, ShouldDeactivateDecidesByModeExportAndSave)
 {
-    PCEditServices services;
+    PCEditServices services(PCEditServices::kWithCatalog);
     struct Case {
         const char *what;
         int exitMode;
@@ -233,6 +241,7 @@ TEST(EditModuleLifecycle, ShouldDeactivateDecidesByModeExportAndSave)
         run.editSingleImage = c.singleImage;
         addPhoto(run, kSample);
         ASSERT_EQ(module.activate(run), 0);
+        ASSERT_TRUE(waitForDocument(module));
         host.strip.current = c.keyCount > 0 ? ZNExploreKey(QByteArray("k0")) : ZNExploreKey();
         host.strip.selected.clear();
         for (int i = 1; i < c.keyCount; ++i)
@@ -260,7 +269,7 @@ TEST(EditModuleLifecycle, ShouldDeactivateDecidesByModeExportAndSave)
 
 TEST(EditModuleLifecycle, EventFilterTogglesThePreviewStepsTheFilmstripAndGuardsLoads)
 {
-    PCEditServices services;
+    PCEditServices services(PCEditServices::kWithCatalog);
     PCTestHostConfig config;
     PCTestHost host;
     auto *field = new QLineEdit(&host.window);
@@ -274,6 +283,7 @@ TEST(EditModuleLifecycle, EventFilterTogglesThePreviewStepsTheFilmstripAndGuards
     TYLRunInfo run;
     addPhoto(run, kSample);
     ASSERT_EQ(module.activate(run), 0);
+    ASSERT_TRUE(waitForDocument(module));
 
     const int toggle = ZNKeySequence::kPreviewShowToggle;
     struct KeyCase {
@@ -377,7 +387,7 @@ protected:
 
 TEST(EditModuleLifecycle, CompositeIsScaledOnlyForGPUPreviews)
 {
-    PCEditServices services;
+    PCEditServices services(PCEditServices::kWithCatalog);
     struct Case {
         bool preview;
         bool gpu;
@@ -402,6 +412,7 @@ TEST(EditModuleLifecycle, CompositeIsScaledOnlyForGPUPreviews)
     TYLRunInfo run;
     addPhoto(run, kSample);
     ASSERT_EQ(module.activate(run), 0);
+    ASSERT_TRUE(waitForDocument(module));
     ZNColorProfile *profile = nullptr;
     QSize size;
     ASSERT_EQ(module.createCompositeImage(true, &image, &profile, &size, nullptr), 0);

@@ -564,6 +564,14 @@ struct MatrixShaper16 {
     // 65536 entries per channel; channels with the same curve share one.
     std::vector<float> tables[3];
     const float *linear[3] = {};
+    // The entries of 8-bit codes widened to 16 bits (v x 257), as the
+    // depth change widens them: 8-bit pixels convert to the same codes as
+    // their 16-bit copies, from a table that stays in the nearest cache.
+    float linear8[3][256] = {};
+    // The same entries times the matrix column of their channel (the
+    // fourth lane 0): an 8-bit pixel's three target channels before
+    // encoding are the sum of three of these.
+    alignas(16) float columns8[3][256][4] = {};
     float matrix[3][3] = {};
     std::vector<float> encode[3];  // kKnots entries per channel, in codes
     float encodeBlack[3] = {};     // below the lowest knot
@@ -682,6 +690,75 @@ struct MatrixShaper16 {
             return Out((uint32_t(v) * 255u + 32767u) / 65535u);
         else
             return Out(v);
+    }
+
+    // 8-bit RGB(A) samples, stride apart, straight to 16-bit codes (RGB or
+    // RGBA, outStride apart): what widening them and convertRow give.
+    // Transparency is widened when both have it, opaque when only the
+    // target has it.
+    void convert8Row(const uint8_t *in, int inStride, bool inAlpha, uint16_t *out, int outStride, bool outAlpha,
+                     int pixels) const
+    {
+#if defined(__SSE2__)
+        // A pixel at a time with its three channels side by side: the
+        // products and sums of convertRow in the same order, so the same
+        // codes to the last bit.
+        const __m128 one = _mm_set1_ps(1.0f);
+        const __m128 lowestKnot = _mm_set1_ps(knotValue(0));
+        const __m128i lowestBits = _mm_set1_epi32(int32_t(kLowestBits));
+        const __m128i fractionBits = _mm_set1_epi32((1 << kMantissaShift) - 1);
+        const __m128 fractionScale = _mm_set1_ps(1.0f / float(1u << kMantissaShift));
+        const __m128 half = _mm_set1_ps(0.5f);
+        const __m128 black = _mm_add_ps(_mm_setr_ps(encodeBlack[0], encodeBlack[1], encodeBlack[2], 0.0f), half);
+        const __m128i bias = _mm_set1_epi32(32768);
+        const __m128i flip = _mm_set1_epi16(short(0x8000));
+        const float *const tables[3] = {encode[0].data(), encode[1].data(), encode[2].data()};
+        for (int i = 0; i < pixels; ++i, in += inStride, out += outStride) {
+            __m128 v = _mm_add_ps(_mm_add_ps(_mm_load_ps(columns8[0][in[0]]), _mm_load_ps(columns8[1][in[1]])),
+                                  _mm_load_ps(columns8[2][in[2]]));
+            v = _mm_min_ps(one, v);  // NaN stays, as with std::min
+            const __m128 below = _mm_cmpnge_ps(v, lowestKnot);  // also NaN
+            // Lanes below the knots look up the first one, and take black.
+            const __m128i offset =
+                _mm_andnot_si128(_mm_castps_si128(below), _mm_sub_epi32(_mm_castps_si128(v), lowestBits));
+            const __m128 f = _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(offset, fractionBits)), fractionScale);
+            const __m128i at = _mm_srli_epi32(offset, kMantissaShift);  // below kKnots: fits 16 bits
+            // Each channel's two neighbouring knots in one load.
+            const __m128 knots0 = _mm_castsi128_ps(
+                _mm_loadl_epi64(reinterpret_cast<const __m128i *>(tables[0] + _mm_extract_epi16(at, 0))));
+            const __m128 knots1 = _mm_castsi128_ps(
+                _mm_loadl_epi64(reinterpret_cast<const __m128i *>(tables[1] + _mm_extract_epi16(at, 2))));
+            const __m128 knots2 = _mm_castsi128_ps(
+                _mm_loadl_epi64(reinterpret_cast<const __m128i *>(tables[2] + _mm_extract_epi16(at, 4))));
+            const __m128 pairs = _mm_unpacklo_ps(knots0, knots1);            // lo0 lo1 hi0 hi1
+            const __m128 lo = _mm_movelh_ps(pairs, knots2);                   // lo0 lo1 lo2 -
+            const __m128 hi = _mm_shuffle_ps(pairs, knots2, _MM_SHUFFLE(1, 1, 3, 2));  // hi0 hi1 hi2 -
+            const __m128 code = _mm_add_ps(_mm_add_ps(lo, _mm_mul_ps(_mm_sub_ps(hi, lo), f)), half);
+            const __m128i ints = _mm_cvttps_epi32(_mm_or_ps(_mm_and_ps(below, black), _mm_andnot_ps(below, code)));
+            // 0..65535 to unsigned 16 bits through the signed pack.
+            const __m128i shifted = _mm_sub_epi32(ints, bias);
+            __m128i words = _mm_xor_si128(_mm_packs_epi32(shifted, shifted), flip);
+            if (outAlpha) {
+                words = _mm_insert_epi16(words, inAlpha ? in[3] * 257 : 65535, 3);
+                _mm_storel_epi64(reinterpret_cast<__m128i *>(out), words);
+            } else {
+                const uint32_t redGreen = uint32_t(_mm_cvtsi128_si32(words));
+                std::memcpy(out, &redGreen, 4);
+                out[2] = uint16_t(_mm_extract_epi16(words, 2));
+            }
+        }
+#else
+        for (int i = 0; i < pixels; ++i, in += inStride, out += outStride) {
+            const float r = linear8[0][in[0]];
+            const float g = linear8[1][in[1]];
+            const float b = linear8[2][in[2]];
+            out[0] = encodeValue(0, matrix[0][0] * r + matrix[0][1] * g + matrix[0][2] * b);
+            out[1] = encodeValue(1, matrix[1][0] * r + matrix[1][1] * g + matrix[1][2] * b);
+            out[2] = encodeValue(2, matrix[2][0] * r + matrix[2][1] * g + matrix[2][2] * b);
+            if (outAlpha)
+                out[3] = inAlpha ? uint16_t(in[3] * 257) : uint16_t(65535);
+        }
+#endif
     }
 
     void convertRow(const uint16_t *in, uint16_t *out, int pixels, int stride, bool copyAlpha) const
@@ -884,6 +961,13 @@ std::unique_ptr<MatrixShaper16> makeMatrixShaper16(cmsHPROFILE from, cmsHPROFILE
             shaper->encode[c][i] = std::clamp(v, 0.0f, 1.0f) * 65535.0f;
         }
         shaper->encodeBlack[c] = std::clamp(cmsEvalToneCurveFloat(inverse.get(), 0.0f), 0.0f, 1.0f) * 65535.0f;
+        for (int v = 0; v < 256; ++v)
+            shaper->linear8[c][v] = shaper->linear[c][v * 257];
+    }
+    for (int c = 0; c < 3; ++c) {
+        for (int v = 0; v < 256; ++v)
+            for (int r = 0; r < 3; ++r)
+                shaper->columns8[c][v][r] = shaper->matrix[r][c] * shaper->linear8[c][v];
     }
     return shaper;
 }
@@ -1536,6 +1620,18 @@ void convertBands(ZNImageRef source, ZNImageRef target, const SampleLayout &from
             });
             return;
         }
+        if (transform && transform->matrixShaper && from.depth == 8 && to.colorPlanes == 3 && to.depth == 16) {
+            // 8-bit photos into 16-bit working pixels: one pass, without
+            // the widened intermediate rows.
+            const MatrixShaper16 &shaper = *transform->matrixShaper;
+            runInBands(rect.height, workers, [&](int first, int last) {
+                for (int row = first; row < last; ++row)
+                    shaper.convert8Row(in + row * sourceRowBytes, from.planes(), from.alpha != 0,
+                                       reinterpret_cast<uint16_t *>(out + row * targetRowBytes), stride,
+                                       to.alpha != 0, rect.width);
+            });
+            return;
+        }
     }
     runInBands(rect.height, workers, [&](int first, int last) {
         std::vector<Work> loaded(samples);
@@ -1595,6 +1691,12 @@ int ZNColorProfileConvertProfileToDepth(ZNColorProfileRef from, ZNColorProfileRe
                                        | (floatWork ? FLOAT_SH(1) | BYTES_SH(4) : BYTES_SH(2));
         if (const int rc = formatTransform(from, to, format, intent, &transform))
             return rc;
+        // Between a profile and itself the conversion would only add
+        // rounding: the samples change depth alone.
+        const ProfileDataPtr source = dataOf(from);
+        const ProfileDataPtr target = dataOf(to);
+        if (source && target && source->identity == target->identity)
+            transform.reset();
     }
     const auto *sourceBase = static_cast<const uint8_t *>(ZNImageLockBuffer(source));
     auto *targetBase = static_cast<uint8_t *>(ZNImageLockBuffer(target));

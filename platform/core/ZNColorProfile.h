@@ -153,10 +153,10 @@ bool ZNColorProfileValidColorTransform(ZNColorProfileRef from, ZNColorProfileRef
 // premultiplied). With both profiles the colours are converted from one to
 // the other, integer targets through 16-bit codes as ZNColorProfileConvert-
 // Profile2 converts them (8 bits rounded from those), float targets in
-// float (clamped to 0..1 like the others); with neither only depth and
-// transparency change. threads and
-// results as there; one profile without the other, or a target that is
-// the source, is 1005.
+// float (clamped to 0..1 like the others); with neither, or with two
+// profiles of the same contents, only depth and transparency change.
+// threads and results as there; one profile without the other, or a
+// target that is the source, is 1005.
 int ZNColorProfileConvertProfileToDepth(ZNColorProfileRef from, ZNColorProfileRef to, ZNImageRef source,
                                         ZNImageRef target, const ZNRect &rect, int threads, int intent);
 

@@ -11,6 +11,10 @@
 #include <new>
 #include <vector>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 using namespace zn_image;
 
 namespace {
@@ -94,6 +98,26 @@ void freeData(ZNImage *image)
     image->freeRefCon = nullptr;
 }
 
+// A photo's buffer is fresh memory that every pixel is written into
+// soon after: in large pages the system maps and zeroes it with a few
+// hundred faults instead of tens of thousands. Only the large pages wholly
+// inside the buffer are asked for, so no memory beyond it is taken.
+void adviseLargePages(void *data, size_t bytes)
+{
+#if defined(MADV_HUGEPAGE)
+    constexpr uintptr_t kLargePage = uintptr_t(2) << 20;
+    if (bytes < 4 * kLargePage)
+        return;
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(data) + kLargePage - 1) & ~(kLargePage - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kLargePage - 1);
+    if (end > start)
+        madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);  // only a hint
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
 // Allocates a zeroed, owned buffer for the image.
 int allocate(ZNImage *image)
 {
@@ -104,6 +128,7 @@ int allocate(ZNImage *image)
     image->data = static_cast<uint8_t *>(std::calloc(bytes, 1));
     if (!image->data)
         return 1003;
+    adviseLargePages(image->data, bytes);
     image->byteCount = bytes;
     image->ownsData = true;
     return 0;

@@ -17,4 +17,11 @@ inline constexpr char kMigration10StartedKey[] = "ZNMigration10Started";
 inline constexpr char kMigration10FinishedKey[] = "ZNMigration10Finished";
 inline constexpr char kPresetBrowserViewMode[] = "ZNPresetBrowserViewMode";
 
+// What the editor remembers of the photos it opens: setting "RecentList2"
+// puts the key at the front of the recent photos; "LastOpenPath" is the
+// last photo opened; "LastPreviewZoomSettingV3" the view's zoom x 100.
+inline constexpr char kRecentList2[] = "RecentList2";
+inline constexpr char kLastOpenPath[] = "LastOpenPath";
+inline constexpr char kLastPreviewZoom[] = "LastPreviewZoomSettingV3";
+
 } // namespace ZNPreferenceKeys

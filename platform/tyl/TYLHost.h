@@ -305,6 +305,8 @@ public:
     // 0, or the export's failure (reported to the user unless it is 1007).
     virtual int exportPhotos(const QList<TYLExportItem> &items, int unused, bool offerPresets) { return 0; }
     virtual void printPhotos(const QList<ZNExploreKey> &keys) {}
+    // Shows the module (or personality) of the id, as its button would.
+    virtual void switchToPluginSlot(const QString &pluginOrPersonalityID) {}
 
     // Usage statistics, by analytics feature name.
     virtual void trackFeature(const QString &feature) {}

@@ -55,6 +55,9 @@ public:
     bool finishButtons = false;
     // 1 a standalone run; 2 a run for an outside catalog application.
     int runMode = 1;
+    // How a carried layered document loads: 0 with its layers, 1 its
+    // flattened picture as one layer.
+    int loadMode = 0;
     // 1 standalone finishing; 2 finishing returns to a host.
     int finishMode = 1;
     // The browse module's view (0 grid ... 3 map); -1 when none was chosen.

@@ -2,6 +2,9 @@
 
 #include "platform/qtcore/services/PCStackCtrlr.h"
 #include "platform/qtcore/services/ZNCoreStackConfig.h"
+#include "platform/qtcore/services/ZNCoreStackLayer.h"
+#include "platform/qtcore/services/stack/ZNCoreStackBundle.h"
+#include "platform/qtcore/services/stack/ZNCoreStackGroup.h"
 #include "platform/qtcore/services/stack/ZNCoreStackKeys.h"
 
 using namespace ZNCoreStack;
@@ -49,4 +52,21 @@ int PCStackDocCtrlr::createPresetArchive(CFDataRef &outArchive) const
     if (!stack)
         return kErrNoObject;
     return stack->createArchive(outArchive);
+}
+
+int PCStackDocCtrlr::resetAll()
+{
+    for (int l = 0; l < numLayers(); ++l) {
+        ZNCoreStackCtrlr *stack = layerAtIndex(l)->stackCtrlr();
+        if (!stack)
+            continue;
+        for (int g = 0; g < stack->numGroups(); ++g) {
+            const ZNCoreStackGroup *group = stack->groupAtIndex(g);
+            for (int b = 0; b < group->numBundles(); ++b) {
+                if (const int result = stack->resetBundle(group->bundleAtIndex(b)))
+                    return result;
+            }
+        }
+    }
+    return 0;
 }

@@ -23,6 +23,9 @@ public:
     int flushRetouchCache(ZNCoreStackConfig *config);
     // The target layer's stack archive (for presets). 1026 without layers.
     int createPresetArchive(CFDataRef &outArchive) const;
+    // Every bundle of every layer back to its defaults (settings a load
+    // found unusable). The first failure is returned.
+    int resetAll();
 
 protected:
     ZNCoreStackCtrlr *createStackCtrlr() const override;

@@ -57,6 +57,15 @@ int ZNCoreStackDocBuilder::createBasePixels(ZNImageRef image, ZNColorProfileRef 
     if (model != kZNImageModelRGB && model != kZNImageModelGray)
         return 1025;
 
+    ProfileRef source;
+    if (profile && ZNColorProfileValid(profile) && model == kZNImageModelRGB)
+        source.profile = ZNColorProfileRetain(profile);
+    else
+        source.profile = ZNColorProfileCreateStandard(kZNColorProfileStandardSRGB);
+    ProfileRef working{ZNColorProfileCreateStandard(kZNColorProfileStandardProPhoto22)};
+    if (!source.profile || !working.profile)
+        return 1062;
+
     const bool alpha = ZNImageGetTransparency(image);
     ImageRef rgb;
     int result = 0;
@@ -85,22 +94,24 @@ int ZNCoreStackDocBuilder::createBasePixels(ZNImageRef image, ZNColorProfileRef 
                     out[x * outPlanes + 3] = in[x * inPlanes + 1];
             }
         }
+        result = ZNColorProfileConvertProfile2(source.profile, working.profile, rgb.image, rgb.image,
+                                               ZNImageGetBounds(rgb.image), threads, kZNColorProfileIntentDefault);
     } else {
-        result = ZNImageConvertToDepth(image, 16, &rgb.image);
+        // Depth and colours change in one pass over row bands on the
+        // threads, straight into the new image: no 16-bit copy of the photo
+        // in between, and the new image's pages are first touched by the
+        // threads that fill them.
+        ZNImageCreateParams params;
+        result = ZNImageGetCreateParams(image, &params);
         if (result != 0)
             return result;
+        params.depth = 16;
+        result = ZNImageCreateWithParams3(params, &rgb.image);
+        if (result != 0)
+            return result;
+        result = ZNColorProfileConvertProfileToDepth(source.profile, working.profile, image, rgb.image,
+                                                     ZNImageGetBounds(image), threads, kZNColorProfileIntentDefault);
     }
-
-    ProfileRef source;
-    if (profile && ZNColorProfileValid(profile) && model == kZNImageModelRGB)
-        source.profile = ZNColorProfileRetain(profile);
-    else
-        source.profile = ZNColorProfileCreateStandard(kZNColorProfileStandardSRGB);
-    ProfileRef working{ZNColorProfileCreateStandard(kZNColorProfileStandardProPhoto22)};
-    if (!source.profile || !working.profile)
-        return 1062;
-    result = ZNColorProfileConvertProfile2(source.profile, working.profile, rgb.image, rgb.image,
-                                           ZNImageGetBounds(rgb.image), threads, kZNColorProfileIntentDefault);
     if (result != 0)
         return result;
     ZNImageAdjustOrigin(rgb.image);
@@ -143,6 +154,68 @@ int placeOnCanvas(ZNImageRef base, const ZNRect &at, const ZNRect &canvas, ZNIma
     }
     *outPlaced = placed.image;
     placed.image = nullptr;
+    return 0;
+}
+
+// A document layer's mask as its stack layer keeps it: one-plane grey at
+// the mask's depth (8 or 16; others widened to 16) over the whole canvas,
+// white where the document's mask does not reach, turned upright by
+// orientation like the layer's pixels. Null (and 0) for a mask without
+// pixels.
+int maskOnCanvas(ZNMaskRef mask, const ZNRect &canvas, int orientation, ZNImageRef *outMask)
+{
+    *outMask = nullptr;
+    ZNImageRef given = ZNMaskGetImage(mask);
+    if (!given || ZNImageGetWidth(given) <= 0 || ZNImageGetHeight(given) <= 0)
+        return 0;
+    ImageRef source{ZNImageRetain(given)};
+    if (ZNImageGetDepth(given) != 8 && ZNImageGetDepth(given) != 16) {
+        ImageRef wide;
+        if (const int result = ZNImageConvertToDepth(given, 16, &wide.image))
+            return result;
+        std::swap(source.image, wide.image);
+    }
+    const int depth = ZNImageGetDepth(source.image);
+    const size_t sampleBytes = size_t(depth / 8);
+    const ZNRect at = ZNImageGetBounds(source.image);
+    const int64_t stride = int64_t(ZNImageGetNumPlanes(source.image)) * int64_t(sampleBytes);
+    const int64_t fromRowBytes = ZNImageGetRowBytes(source.image);
+    const bool swapped = orientation >= 5;
+    const int32_t W = canvas.width, H = canvas.height;
+    ImageRef upright;
+    if (const int result = ZNImageCreateWithParams2(ZNRect{0, 0, swapped ? H : W, swapped ? W : H}, depth, 1,
+                                                    kZNImageModelGray, &upright.image))
+        return result;
+    ZNImageFill(upright.image, 1.0);
+    const int64_t toRowBytes = ZNImageGetRowBytes(upright.image);
+    const auto *from = static_cast<const uint8_t *>(ZNImageLockBuffer(source.image));
+    auto *to = static_cast<uint8_t *>(ZNImageLockBuffer(upright.image));
+    const int32_t outWidth = ZNImageGetWidth(upright.image), outHeight = ZNImageGetHeight(upright.image);
+    for (int32_t y = 0; y < outHeight; ++y) {
+        uint8_t *out = to + int64_t(y) * toRowBytes;
+        for (int32_t x = 0; x < outWidth; ++x, out += sampleBytes) {
+            // The stored canvas pixel that shows at upright (x, y), as the
+            // orientation filter turns the layer's pixels.
+            int32_t sx = x, sy = y;
+            switch (orientation) {
+            case 2: sx = W - x - 1; break;
+            case 3: sx = W - x - 1; sy = H - y - 1; break;
+            case 4: sy = H - y - 1; break;
+            case 5: sx = y; sy = x; break;
+            case 6: sx = y; sy = H - x - 1; break;
+            case 7: sx = W - y - 1; sy = H - x - 1; break;
+            case 8: sx = W - y - 1; sy = x; break;
+            default: break;
+            }
+            const int32_t mx = canvas.x + sx - at.x, my = canvas.y + sy - at.y;
+            if (mx >= 0 && my >= 0 && mx < at.width && my < at.height)
+                std::memcpy(out, from + int64_t(my) * fromRowBytes + int64_t(mx) * stride, sampleBytes);
+        }
+    }
+    ZNImageUnlockBuffer(upright.image);
+    ZNImageUnlockBuffer(source.image);
+    *outMask = upright.image;
+    upright.image = nullptr;
     return 0;
 }
 
@@ -291,7 +364,6 @@ int ZNCoreStackDocBuilder::buildLayers(ZNCoreStackDocCtrlr *docCtrlr, bool keepE
     const bool keep = keepExisting && docCtrlr->numLayers() > 0;
     if (keep && docCtrlr->numLayers() != int(docLayers.size()))
         return 1001;
-    bool toldMasks = false;
     int target = 0;
     for (size_t i = 0; i < docLayers.size(); ++i) {
         if (cancelled(mCancelProgress))
@@ -315,9 +387,13 @@ int ZNCoreStackDocBuilder::buildLayers(ZNCoreStackDocCtrlr *docCtrlr, bool keepE
                 return result;
             ZNImageFillTransparent(base.image);
         }
-        if (ZNLayerGetLayerMask(docLayer) && !toldMasks) {
-            toldMasks = true;
-            ZNLog("ZNCoreStackDocBuilder: layer masks of the document are not taken over\n");
+        // The mask goes with the layer (a proxy's layers get it, too: it is
+        // pixels, not settings).
+        ImageRef mask;
+        ZNMaskRef docMask = ZNLayerGetLayerMask(docLayer);
+        if (docMask) {
+            if (const int result = maskOnCanvas(docMask, canvas, orientation, &mask.image))
+                return result;
         }
         const int index = int(i);
         if (!keep) {
@@ -333,6 +409,10 @@ int ZNCoreStackDocBuilder::buildLayers(ZNCoreStackDocCtrlr *docCtrlr, bool keepE
         }
         if (const int result = docCtrlr->setLayerPixels(index, base.image, orientation))
             return result;
+        ZNCoreStackLayer *stackLayer = docCtrlr->layerAtIndex(index);
+        if (const int result = stackLayer->setLayerMask(mask.image))
+            return result;
+        stackLayer->setLayerMaskEnabled(!docMask || ZNMaskGetEnabled(docMask));
         if (ZNLayerGetTarget(docLayer))
             target = index;
         // A native document's layers carry their stacks.

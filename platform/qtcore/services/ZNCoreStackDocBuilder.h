@@ -55,8 +55,8 @@ public:
     bool useGPU = false;
     bool useBasePixelTextures = false;
     // optionA: a layered document keeps its layers, each its own stack
-    // layer with its name, visibility, opacity and blend (off: the
-    // document's composite becomes one layer).
+    // layer with its name, visibility, opacity, blend and pixel mask (off:
+    // the document's composite becomes one layer).
     bool optionA = false;
     // optionB: a native document's layers restore their stacks from the
     // smart items they carry (off: they start with the default stack and
@@ -130,7 +130,7 @@ public:
     // Gives a controller made before the load (no layers, or layers without
     // pixels) the document's layers and settings. A controller that already
     // has layers keeps them and its stacks, and they only get their pixels
-    // when the counts agree (else 1001).
+    // and masks when the counts agree (else 1001).
     int fillInDocCtrlr(ZNCoreStackDocCtrlr *docCtrlr);
 
     // A new edit-module document controller for the photo document (one

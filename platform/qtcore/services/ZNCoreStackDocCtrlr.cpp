@@ -292,11 +292,17 @@ int ZNCoreStackDocCtrlr::loadArchive(CFDataRef archive)
         }
         // An archive holds settings, not pixels: a layer keeps the pixels
         // of the layer it replaces.
-        if (const ZNCoreStackLayer *old = layerAtIndex(int(i)); old && old->stackCtrlr()) {
+        const ZNCoreStackLayer *old = layerAtIndex(int(i));
+        if (old && old->stackCtrlr()) {
             stack->setOrientation(old->stackCtrlr()->orientation());
             stack->setMips(old->stackCtrlr()->mips());
         }
         ZNRef<ZNCoreStackLayer> layer(new ZNCoreStackLayer(stack.get(), name));
+        if (old) {
+            // The mask is pixels as well.
+            layer->setLayerMask(old->layerMask());
+            layer->setLayerMaskEnabled(old->layerMaskEnabled());
+        }
         layer->setVisible(visible);
         layer->setOpacity(opacity);
         layer->setBlendMode(blendMode);
@@ -323,6 +329,8 @@ int ZNCoreStackDocCtrlr::createCopy(ZNCoreStackDocCtrlr **outCopy) const
     }
     copy->mTargetLayer = mTargetLayer;
     copy->mDocPath = mDocPath;
+    copy->mDocKey = mDocKey;
+    copy->mDocName = mDocName;
     copy->mArchive = mArchive;
     copy->mLoaded = mLoaded;
     copy->mHasArchive = mHasArchive;
@@ -465,8 +473,26 @@ ZNRef<ZNCoreFilter> createRenderFilter(const char *classID, int *outResult)
     return ZNRef<ZNCoreFilter>(filter);
 }
 
-// above blended over below with the opacity and mode.
-int blendOver(ZNRef<ZNCoreImage> &below, ZNCoreImage *above, double opacity, int mode)
+// The layer's mask at the graph's scale, or null when none shows.
+int maskGraph(const ZNCoreStackLayer *layer, const ZNCoreStackCreateImageParams &params, ZNRef<ZNCoreImage> &outMask)
+{
+    outMask = ZNRef<ZNCoreImage>();
+    if (!layer->layerMaskShows())
+        return 0;
+    ZNImageRef level = nullptr;
+    if (const int result =
+            layer->layerMaskMips()->imageForMag(params.renderID(), params.completeScaleFactor(), &level))
+        return result;
+    ZNCoreImage *node = nullptr;
+    const int result = ZNCoreImage::imageFromZNImage(level, &node);
+    ZNImageRelease(level);
+    outMask = ZNRef<ZNCoreImage>(node);
+    return result;
+}
+
+// above blended over below with the opacity and mode, the opacity times
+// the mask where there is one.
+int blendOver(ZNRef<ZNCoreImage> &below, ZNCoreImage *above, double opacity, int mode, ZNCoreImage *mask)
 {
     int result = 0;
     ZNRef<ZNCoreFilter> blend = createRenderFilter(kZNCoreFilterBlend, &result);
@@ -474,8 +500,11 @@ int blendOver(ZNRef<ZNCoreImage> &below, ZNCoreImage *above, double opacity, int
         return result;
     blend->setValue(QStringLiteral("Opacity"), opacity);
     blend->setValue(QStringLiteral("Mode"), mode);
+    blend->setValue(QStringLiteral("Masked"), mask != nullptr);
     blend->setInputImage(0, below.get());
     blend->setInputImage(1, above);
+    if (mask)
+        blend->setInputImage(2, mask);
     ZNCoreImage *node = nullptr;
     if ((result = ZNCoreImage::imageFromZNCoreFilter(blend.get(), &node)))
         return result;
@@ -483,17 +512,34 @@ int blendOver(ZNRef<ZNCoreImage> &below, ZNCoreImage *above, double opacity, int
     return 0;
 }
 
-// The lowest layer below its opacity: nothing lies under it, so its pixels
-// fade towards transparency (premultiplied samples all scale alike).
+// The lowest layer below its opacity or under its mask: nothing lies under
+// it, so its pixels fade towards transparency (premultiplied samples all
+// scale alike).
 class LayerOpacityFilter : public ZNCoreFilter
 {
 public:
     LayerOpacityFilter() : ZNCoreFilter(QStringLiteral("ZNCoreFilterLayerOpacity")) {}
+    int numInputs() const override { return masked() ? 2 : 1; }
+    bool masked() const { return paramBool(QStringLiteral("Masked")); }
     float opacity() const { return float(std::clamp(paramFloat(QStringLiteral("Opacity"), 1.0), 0.0, 1.0)); }
-    bool isIdentity() const override { return opacity() >= 1; }
+    bool isIdentity() const override { return opacity() >= 1 && !masked(); }
+    ZNRect inputRect(int, const ZNRect &outputRect) const override { return outputRect; }
     int processTile(ZNCoreFilterTile &tile) const override
     {
         tile.inputCovering(0, tile.rect).convertTo(tile.outputMat(), CV_32FC4, opacity());
+        if (!masked())
+            return 0;
+        const cv::Mat mask = tile.maskCovering(1, tile.rect);
+        cv::Mat &out = tile.outputMat();
+        for (int y = 0; y < tile.rect.height; ++y) {
+            const float *m = mask.ptr<float>(y);
+            float *o = out.ptr<float>(y);
+            for (int x = 0; x < tile.rect.width; ++x) {
+                const float k = std::clamp(m[x], 0.0f, 1.0f);
+                for (int c = 0; c < 4; ++c)
+                    o[x * 4 + c] *= k;
+            }
+        }
         return 0;
     }
     ZNCoreFilter *copy() const override
@@ -504,11 +550,14 @@ public:
     }
 };
 
-int fadeOut(ZNRef<ZNCoreImage> &image, double opacity)
+int fadeOut(ZNRef<ZNCoreImage> &image, double opacity, ZNCoreImage *mask)
 {
     LayerOpacityFilter fade;
     fade.setValue(QStringLiteral("Opacity"), opacity);
+    fade.setValue(QStringLiteral("Masked"), mask != nullptr);
     fade.setInputImage(0, image.get());
+    if (mask)
+        fade.setInputImage(1, mask);
     ZNCoreImage *node = nullptr;
     if (const int result = ZNCoreImage::imageFromZNCoreFilter(&fade, &node))
         return result;
@@ -534,17 +583,20 @@ int ZNCoreStackDocCtrlr::compositeLayers(const ZNCoreStackCreateImageParams &par
         if (const int result = stack->createImage(params, &created))
             return result;
         ZNRef<ZNCoreImage> graph(created);
+        ZNRef<ZNCoreImage> mask;
+        if (const int result = maskGraph(layer, params, mask))
+            return result;
         if (!composite) {
             composite = graph;
-            if (layer->opacity() < 1) {
+            if (layer->opacity() < 1 || mask) {
                 // Nothing lies below the lowest layer: it shows over
                 // transparency, its own pixels the backdrop at opacity 0.
-                if (const int result = fadeOut(composite, layer->opacity()))
+                if (const int result = fadeOut(composite, layer->opacity(), mask.get()))
                     return result;
             }
             continue;
         }
-        if (const int result = blendOver(composite, graph.get(), layer->opacity(), layer->blendMode()))
+        if (const int result = blendOver(composite, graph.get(), layer->opacity(), layer->blendMode(), mask.get()))
             return result;
     }
     if (!composite)
@@ -766,6 +818,14 @@ int ZNCoreStackDocCtrlr::createNativeDoc(bool withSettings, bool withComposite, 
         }
         ZNLayerSetImage(docLayer, pixels);
         ZNImageRelease(pixels);
+        if (ZNImageRef mask = layer->layerMask()) {
+            // Shared like the pixels: neither changes once handed over.
+            if (const int result = ZNLayerCreateLayerMask2(docLayer, mask)) {
+                ZNLayerRelease(docLayer);
+                return result;
+            }
+            ZNMaskSetEnabled(ZNLayerGetLayerMask(docLayer), layer->layerMaskEnabled());
+        }
         ZNLayerSetBlend(docLayer, fourCCFromBlendMode(layer->blendMode()));
         ZNLayerSetOpacity(docLayer, int(std::lround(layer->opacity() * 255)));
         ZNLayerSetVisible(docLayer, layer->visible());
@@ -821,4 +881,9 @@ int ZNCoreStackDocCtrlr::createNativeDoc(bool withSettings, bool withComposite, 
     outDoc = doc;
     holder.doc = nullptr;
     return 0;
+}
+
+QString ZNCoreStackDocCtrlr::docName() const
+{
+    return mDocName.isEmpty() ? QFileInfo(mDocPath).fileName() : mDocName;
 }

@@ -16,10 +16,12 @@
 #include "platform/corefoundation/CFBase.h"
 #include "platform/qtcore/services/ZNCoreViewDataProvider.h"
 #include "platform/qtcore/services/stack/ZNCoreStackRefs.h"
+#include "platform/qtcore/services/types/ZNExploreKey.h"
 
 #include <QtCore/QByteArray>
 #include <cstdint>
 #include <QtCore/QList>
+
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
@@ -88,7 +90,7 @@ public:
     int loadArchive(CFDataRef archive);
 
     // A deep, independent copy of the same kind, without listeners (the
-    // layers' pixels shared: they never change).
+    // layers' pixels and masks shared: they never change).
     int createCopy(ZNCoreStackDocCtrlr **outCopy) const;
 
     // Pixels and render graphs (on the model's thread; see
@@ -101,8 +103,9 @@ public:
     // orientation, 1025 pixels that are not RGB.
     int setLayerPixels(int layerIndex, ZNImageRef base16, int orientation);
     // The composite of the visible layers with pixels, bottom (index 0) to
-    // top, each blended over those below with its opacity and blend mode;
-    // one layer at full opacity is its stack's graph. 1026 no out argument,
+    // top, each blended over those below with its opacity (times its
+    // enabled mask, per pixel) and blend mode; one layer at full opacity
+    // without a mask is its stack's graph. 1026 no out argument,
     // 1006 an unknown image type, 1005 no visible layer has pixels.
     int createImage(const ZNCoreStackCreateImageParams &params, ZNCoreImage **outImage) override;
     // The same over the layers given (indexes, in any order; composited
@@ -137,6 +140,12 @@ public:
 
     QString docPath() const { return mDocPath; }
     void setDocPath(const QString &path) { mDocPath = path; }
+    // The photo's catalog key and the name the editor shows for it (the
+    // file name when none was given); copies keep both.
+    ZNExploreKey docKey() const { return mDocKey; }
+    void setDocKey(const ZNExploreKey &key) { mDocKey = key; }
+    QString docName() const;
+    void setDocName(const QString &name) { mDocName = name; }
     // The document's settings are stored with its photo (set by a settings
     // save once it succeeded); copies keep the mark.
     bool hasArchive() const { return mHasArchive; }
@@ -144,12 +153,13 @@ public:
 
     // Native documents. A new document (one reference in outDoc) of the
     // canvas in the working space at 16 bits: per layer, bottom first, its
-    // base pixels turned upright, name, blend, opacity, visibility and
-    // bounds (the canvas). withSettings adds to each layer one smart item
-    // holding its stack's archive and gives the document this document's
-    // archive as photo settings; withComposite renders the composite of the
-    // visible layers into the document's composite image. 1005 when no
-    // layer has pixels (all layers of a saved document need them).
+    // base pixels turned upright, name, blend, opacity, visibility, bounds
+    // (the canvas) and mask (with its enabled state). withSettings adds to
+    // each layer one smart item holding its stack's archive and gives the
+    // document this document's archive as photo settings; withComposite
+    // renders the composite of the visible layers into the document's
+    // composite image. 1005 when no layer has pixels (all layers of a saved
+    // document need them).
     int createNativeDoc(bool withSettings, bool withComposite, ZNDocRef &outDoc);
     // The blend modes of the stack layers (0 normal, as the blending
     // options number them) against the documents' four-character codes;
@@ -173,6 +183,8 @@ private:
     int mTargetLayer = -1;
     std::vector<ZNCoreStackListener *> mListeners;
     QString mDocPath;
+    ZNExploreKey mDocKey;
+    QString mDocName;
     QList<QByteArray> mArchive;
     bool mLoaded = false;
     bool mBroadcast = true;

@@ -8,8 +8,11 @@
 
 #include <QtCore/QString>
 
+struct ZNImage;
+typedef ZNImage *ZNImageRef;
 class ZNCoreStackBundle;
 class ZNCoreStackCtrlr;
+class ZNCoreStackMips;
 
 class ZNCoreStackLayer : public CBaseCore
 {
@@ -35,8 +38,24 @@ public:
     int blendMode() const { return mBlendMode; }
     void setBlendMode(int mode) { mBlendMode = mode; }
 
-    // A deep copy (the stack copied; the pixels shared, as they never
-    // change).
+    // An optional pixel mask over the layer's upright bounds: a one-plane
+    // grey image at 8 or 16 bits, white shows the layer, black hides it;
+    // beyond its bounds the layer shows. Like the base pixels it never
+    // changes once handed over (copies share it), and its levels for
+    // renders come with it. setLayerMask retains; null removes the mask.
+    // 1025 for an image that is not one-plane grey at 8 or 16 bits, 1005
+    // for an empty one.
+    int setLayerMask(ZNImageRef mask);
+    ZNImageRef layerMask() const;   // not retained; null without a mask
+    ZNCoreStackMips *layerMaskMips() const { return mMask.get(); }
+    // A disabled mask is kept (and saved) but hides nothing.
+    bool layerMaskEnabled() const { return mMaskEnabled; }
+    void setLayerMaskEnabled(bool enabled) { mMaskEnabled = enabled; }
+    // Whether the composite applies the mask.
+    bool layerMaskShows() const { return mMask && mMaskEnabled; }
+
+    // A deep copy (the stack copied; the pixels and the mask shared, as
+    // they never change).
     int createCopy(ZNCoreStackLayer **outLayer) const;
 
 private:
@@ -45,4 +64,6 @@ private:
     bool mVisible = true;
     double mOpacity = 1.0;
     int mBlendMode = 0;
+    ZNRef<ZNCoreStackMips> mMask;
+    bool mMaskEnabled = true;
 };

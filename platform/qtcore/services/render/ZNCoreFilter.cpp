@@ -58,6 +58,25 @@ cv::Mat ZNCoreFilterTile::inputCovering(int index, const ZNRect &want) const
     return padded;
 }
 
+cv::Mat ZNCoreFilterTile::maskCovering(int index, const ZNRect &want) const
+{
+    using namespace ZNCoreRender;
+    cv::Mat mask(want.height, want.width, CV_32FC1, cv::Scalar::all(1));
+    const ZNRect have = index >= 0 && size_t(index) < inputRects.size() ? inputRects[size_t(index)] : ZNRect{};
+    const ZNRect common = intersect(have, want);
+    if (!isEmpty(common)) {
+        const cv::Mat in = inputs[size_t(index)](local(common, have));
+        cv::Mat out = mask(local(common, want));
+        for (int y = 0; y < in.rows; ++y) {
+            const float *i = in.ptr<float>(y);
+            float *o = out.ptr<float>(y);
+            for (int x = 0; x < in.cols; ++x)
+                o[x] = i[x * 4];
+        }
+    }
+    return mask;
+}
+
 cv::Mat &ZNCoreFilterTile::outputMat()
 {
     if (output.rows != rect.height || output.cols != rect.width || output.type() != CV_32FC4)

@@ -10,6 +10,9 @@
 // Render-only classes besides the stack items' (class ids below):
 //   kZNCoreFilterBlend        inputs 0 (below) and 1 (above); "Opacity"
 //                             0..1, "Mode" (0 normal); alpha-composited.
+//                             With "Masked" true, input 2 is a grey mask
+//                             whose value multiplies the opacity per pixel
+//                             (1 outside the mask's extent).
 //   kZNCoreFilterOrientation  "Orientation" 1..8 as in Exif.
 //   kZNCoreFilterScale        "Scale" > 0 (the output extent is the input's
 //                             scaled, origin scaled too).

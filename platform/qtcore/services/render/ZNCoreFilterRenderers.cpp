@@ -133,24 +133,30 @@ class BlendFilter : public FilterImpl<BlendFilter>
 {
 public:
     using FilterImpl::FilterImpl;
-    int numInputs() const override { return 2; }
+    // A masked blend takes the mask as its third input.
+    int numInputs() const override { return masked() ? 3 : 2; }
+    bool masked() const { return paramBool(QStringLiteral("Masked")); }
     double opacity() const { return std::clamp(paramFloat(QStringLiteral("Opacity"), 1.0), 0.0, 1.0); }
     bool isIdentity() const override { return opacity() <= 0; }
     ZNRect inputRect(int, const ZNRect &outputRect) const override { return outputRect; }
 
     int processTile(ZNCoreFilterTile &tile) const override
     {
-        // Premultiplied "over": the above input at the opacity, the below
-        // one through what it leaves uncovered. Every mode is normal for now.
-        const float k = float(opacity());
+        // Premultiplied "over": the above input at the opacity (times the
+        // mask where there is one), the below one through what it leaves
+        // uncovered. Every mode is normal for now.
+        const float opacity = float(this->opacity());
         const cv::Mat below = tile.inputCovering(0, tile.rect);
         const cv::Mat above = tile.inputCovering(1, tile.rect);
+        const cv::Mat mask = masked() ? tile.maskCovering(2, tile.rect) : cv::Mat();
         cv::Mat &out = tile.outputMat();
         for (int y = 0; y < tile.rect.height; ++y) {
             const float *b = below.ptr<float>(y);
             const float *a = above.ptr<float>(y);
+            const float *m = mask.empty() ? nullptr : mask.ptr<float>(y);
             float *o = out.ptr<float>(y);
             for (int x = 0; x < tile.rect.width * 4; x += 4) {
+                const float k = m ? opacity * std::clamp(m[x / 4], 0.0f, 1.0f) : opacity;
                 const float keep = 1.0f - k * a[x + 3];
                 o[x + 0] = k * a[x + 0] + keep * b[x + 0];
                 o[x + 1] = k * a[x + 1] + keep * b[x + 1];

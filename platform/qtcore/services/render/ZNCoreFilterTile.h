@@ -120,6 +120,10 @@ struct ZNCoreFilterTile {
     // Input index over rect, transparent black where the input has no
     // pixels: a view when the input covers rect, else a padded copy.
     cv::Mat inputCovering(int index, const ZNRect &rect) const;
+    // Input index read as a mask over rect (one float plane): its first
+    // sample where the input has pixels, 1 where it has none, so that a
+    // mask smaller than what it masks hides nothing beyond its extent.
+    cv::Mat maskCovering(int index, const ZNRect &rect) const;
     // output, allocated for rect when it is not yet.
     cv::Mat &outputMat();
 };

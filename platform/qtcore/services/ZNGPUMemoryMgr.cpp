@@ -1,4 +1,4 @@
-#include "edit/controller/ZNGPUMemoryMgr.h"
+#include "platform/qtcore/services/ZNGPUMemoryMgr.h"
 
 #include <algorithm>
 
