@@ -323,16 +323,15 @@ int PCPlugin::activate(TYLRunInfo &runInfo)
     return result;
 }
 
+// The host asks before it hands the module another photo: the document on
+// show stays until the new one is ready (the switch saves and closes it).
+// Only a document left without layers needs the user's word, which this
+// edition never makes.
 int PCPlugin::closeDoc2(TYLRunInfo &, int)
 {
-    if (!mDocCtrlr && mDocPath.isEmpty())
-        return kErrNothingOpen;
-    const int result = closeDocCtrlr(mDocCtrlr, mDocKey);
-    setDocCtrlr(nullptr);
-    mDocPath.clear();
-    mDocName.clear();
-    mDocKey = ZNExploreKey();
-    return result == kErrCancelled ? 0 : result;
+    if (mDocCtrlr && mDocCtrlr->numLayers() == 0)
+        notOfferedYet("closing a document without layers");
+    return 0;
 }
 
 std::optional<TYLDocumentInfo> PCPlugin::currentDocumentInfo()

@@ -240,8 +240,15 @@ int PCPlugin::loadDoc(ZNPhotoLocation *location, TYLRunInfo &runInfo, bool showN
 
     if (!item) {
         PCDocItem *opened = nullptr;
-        if (const int result = mDocMgr->openDoc(location, &opened))
+        if (const int result = mDocMgr->openDoc(location, &opened)) {
+            // The selected photo cannot be read at all: it is shown as
+            // unavailable rather than leaving another photo on screen.
+            if (result != kErrCancelled && !addAsLayer) {
+                logFailure(showLoadError(key, result), __LINE__);
+                mCurrentKey = key;
+            }
             return logFailure(result, __LINE__);
+        }
         item.p = opened;
     }
     item->setAddAsLayer(addAsLayer);

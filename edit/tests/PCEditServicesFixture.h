@@ -58,14 +58,24 @@ public:
     bool started() const { return mStarted && (mService != nullptr); }
 
     // The photo at path as the program hands it to the editor: discovered
-    // into the catalog (with its metadata), located by its catalog key. One
+    // into the catalog (with its metadata when it can be read), located by
+    // its catalog key. One
     // reference for the caller; null when the catalog cannot take it.
     static ZNPhotoLocation *catalogLocation(const QString &path)
     {
         ZNExploreService *catalog = ZNExploreService::sharedInstance();
         ZNExplorePhoto *record = nullptr;
-        if (!catalog || catalog->discoverPhotoAndMetadata(ZNQtPath(path), record) != 0 || !record)
+        if (!catalog)
             return nullptr;
+        // A file whose metadata cannot be read is catalogued all the same,
+        // as the program's start module does.
+        if (catalog->discoverPhotoAndMetadata(ZNQtPath(path), record) != 0 || !record) {
+            if (record)
+                record->Release();
+            record = nullptr;
+            if (catalog->discoverPhoto(ZNQtPath(path), record) != 0 || !record)
+                return nullptr;
+        }
         auto *location = new ZNPhotoLocation(ZNQtPath(path), record->key());
         location->setGuid(record->guid());
         record->Release();

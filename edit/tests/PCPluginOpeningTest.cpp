@@ -154,27 +154,45 @@ TEST_F(EditModuleOpening, AnotherPhotoStoresTheFirstOnesSettingsAndReplacesIt)
 TEST_F(EditModuleOpening, APhotoThatCannotBeReadShowsTheUnavailableImage)
 {
     const QString first = copyOfSample(QStringLiteral("first.jpg"));
-    const QString broken = mPhotos.filePath(QStringLiteral("broken.jpg"));
-    {
-        QFile in(kSample);
-        QFile out(broken);
-        ASSERT_TRUE(in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly));
-        out.write(in.read(in.size() / 4));
-    }
     activateWith(first);
     ASSERT_TRUE(shownLoaded(first));
     ZNCoreStackDocCtrlr *firstDoc = mModule.docCtrlr();
-
-    EXPECT_EQ(mModule.openDoc2(location(broken), mRun), 0);
-    ASSERT_TRUE(loadsEnded());
-    EXPECT_NE(mModule.loadState(), 0);
-    ELImageDataProvider *shown = shownPreview();
-    ASSERT_NE(shown, nullptr);
     ZNImageRef unavailable = PCDocItem::unavailableImage();
     ASSERT_NE(unavailable, nullptr);
-    EXPECT_EQ(ZNImageGetBounds(shown->pixels()).width, ZNImageGetBounds(unavailable).width);
+
+    QFile sample(kSample);
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    const QByteArray bytes = sample.readAll();
+    struct Case {
+        const char *what;
+        const char *name;
+        qsizetype keep;
+        bool opens;   // the catalog still reads its metadata
+    } cases[] = {
+        {"the pixels break off", "cut.jpg", bytes.size() / 4, true},
+        {"nothing but a few header bytes", "stub.jpg", 64, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = mPhotos.filePath(QString::fromLatin1(c.name));
+        {
+            QFile out(path);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(bytes.left(c.keep));
+        }
+        const int opened = mModule.openDoc2(location(path), mRun);
+        EXPECT_EQ(opened == 0, c.opens);
+        ASSERT_TRUE(loadsEnded());
+        ELImageDataProvider *shown = shownPreview();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(ZNImageGetBounds(shown->pixels()).width, ZNImageGetBounds(unavailable).width);
+        EXPECT_EQ(mModule.docCtrlr(), firstDoc) << "nothing replaced the document on show";
+    }
     ZNImageRelease(unavailable);
-    EXPECT_EQ(mModule.docCtrlr(), firstDoc) << "nothing replaced the document on show";
+
+    // The photo on show can be selected again.
+    ASSERT_EQ(mModule.openDoc2(location(first), mRun), 0);
+    ASSERT_TRUE(shownLoaded(first));
 }
 
 TEST_F(EditModuleOpening, AReadyMessageForAPhotoLeftBehindChangesNothingOnScreen)

@@ -99,9 +99,9 @@ void freeData(ZNImage *image)
 }
 
 // A photo's buffer is fresh memory that every pixel is written into
-// soon after: in large pages the system maps and zeroes it with a few
-// hundred faults instead of tens of thousands. Only the large pages wholly
-// inside the buffer are asked for, so no memory beyond it is taken.
+// soon after: in large pages the system maps and zeroes it with one fault
+// per 2 MB instead of one per 4 KB. Only the large pages wholly inside the
+// buffer are asked for, so no memory beyond it is taken.
 void adviseLargePages(void *data, size_t bytes)
 {
 #if defined(MADV_HUGEPAGE)
