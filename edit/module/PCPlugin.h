@@ -158,6 +158,7 @@ private:
     int finishDocReadyFastSwitch(PCDocItem *item);
     int setupDoc(PCDocItem *inDocItem);
     int onDocLoaded(const ZNCoreStackPath &path);
+    int requestDocPreview();
     int addAsLayers(PCDocItem *item);
     int closeDocCtrlr(ZNCoreStackDocCtrlr *doc, const ZNExploreKey &key);
     int releaseInterimCtrlr(bool close);

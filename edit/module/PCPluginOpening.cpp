@@ -523,6 +523,18 @@ int PCPlugin::setupDoc(PCDocItem *inDocItem)
 
 int PCPlugin::onDocLoaded(const ZNCoreStackPath &path)
 {
+    if (mDocCtrlr)
+        requestDocPreview();
+    // The filmstrip (and the second window) ask again whenever they show.
+    TYLHost *h = host();
+    const auto request = [this](bool shown) {
+        if (shown)
+            requestDocPreview();
+    };
+    if (TYLFilmstrip *filmstrip = h ? h->filmstrip() : nullptr)
+        filmstrip->setVisibilityCallback(request);
+    if (h)
+        h->setSecondaryWindowCallback(request);
     mPCController->onDocReady(path);
     PCDeferredJobMgr::sharedInstance()->addListener(mDocCtrlr, this);
     PCDeferredJobMgr::sharedInstance()->addListener(this, this);
@@ -675,4 +687,16 @@ void PCPlugin::onOpenDocTimeout()
 QDateTime PCPlugin::now() const
 {
     return mClock ? mClock() : QDateTime::currentDateTime();
+}
+
+// The filmstrip's picture of the document on show follows its edits.
+int PCPlugin::requestDocPreview()
+{
+    if (!pcDebugOptions().filmstripThumbnail || !mDocCtrlr)
+        return 0;
+    TYLHost *h = host();
+    const ZNExploreKey key = mDocCtrlr->docKey().isValid() ? mDocCtrlr->docKey() : mDocKey;
+    if (TYLFilmstrip *filmstrip = h ? h->filmstrip() : nullptr; filmstrip && key.isValid())
+        filmstrip->reprocessPreview(key);
+    return 0;
 }
