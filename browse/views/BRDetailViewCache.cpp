@@ -418,26 +418,15 @@ void BRDetailViewCache::clear()
 // ---------------------------------------------------------------------------
 // Lookups
 
-bool BRDetailViewCache::findContents(const ZNExploreKey &key, ZNDocRef &document, bool &settingsBurned,
-                                     int32_t &serial, ZNCoreStackDocCtrlr *&docCtrlr, bool &isActualPixels,
-                                     int32_t &userValue) const
+bool BRDetailViewCache::findContents(const ZNExploreKey &key, ZNDocRef &document, bool &settingsBurned, int32_t &serial,
+                                     ZNCoreStackDocCtrlr *&docCtrlr, bool &isActualPixels, int32_t &userValue) const
 {
-    settingsBurned = false;
-    userValue = 0;
     isActualPixels = false;
-    std::shared_lock lock(mLock);
-    const auto it = mEntries.find(key);
-    if (it == mEntries.end())
+    int32_t type = 0;
+    bool inDisplayProfile = false;
+    if (!findContentsWithState(key, document, settingsBurned, serial, docCtrlr, type, inDisplayProfile, userValue))
         return false;
-    const Entry &entry = it->second;
-    document = ZNDocRetain(entry.document);
-    settingsBurned = entry.settingsBurned;
-    serial = entry.serial;
-    docCtrlr = entry.docCtrlr;
-    if (docCtrlr)
-        docCtrlr->AddRef();
-    isActualPixels = entry.type == kActualPixels;
-    userValue = entry.userValue;
+    isActualPixels = type == kActualPixels;
     return true;
 }
 
@@ -468,6 +457,19 @@ bool BRDetailViewCache::contains(const ZNExploreKey &key) const
 {
     std::shared_lock lock(mLock);
     return mEntries.find(key) != mEntries.end();
+}
+
+BRDetailViewCache::Usage BRDetailViewCache::usage() const
+{
+    Usage usage;
+    std::shared_lock lock(mLock);
+    for (const auto &[key, entry] : mEntries) {
+        ++usage.entries;
+        if (entry.docCtrlr)
+            ++usage.docCtrlrs;
+        usage.units += weightOf(entry.fullSize);
+    }
+    return usage;
 }
 
 bool BRDetailViewCache::entryType(const ZNExploreKey &key, int32_t &type) const

@@ -130,6 +130,15 @@ public:
     void setDocCtrlrLimit(int32_t count);
     int32_t docCtrlrLimit() const { return mDocCtrlrLimit.load(); }
 
+    // What the cache holds by its own accounting: entries, live controllers
+    // and the units (MB) the budget weighs the entries at.
+    struct Usage {
+        int32_t entries = 0;
+        int32_t docCtrlrs = 0;
+        int64_t units = 0;
+    };
+    Usage usage() const;
+
     // Texture pressure.
     bool hasPurgeableDocCtrlrs() const { return mPurgeableCount.load() > 0; }
     // Gives back every purgeable entry's controller; how many.

@@ -15,12 +15,10 @@ namespace {
 constexpr int kErrNoObject = 1026;
 constexpr int kErrNoImage = 1005;
 constexpr int kErrUnsupported = 1016;
-constexpr int kErrCancelled = 1007;
 
 void logFailure(int code, int line)
 {
-    if (code != 0 && code != kErrCancelled)
-        ZNLogEvent(code, "Source/Common/Application/ELImageDataProvider", line);
+    ZNLogFailure(code, "Source/Common/Application/ELImageDataProvider", line);
 }
 
 // Quarter turns clockwise for a turn between two orientations; mirrored

@@ -15,6 +15,7 @@
 
 #include "platform/core/CBaseCore.h"
 #include "platform/core/ZNLog.h"
+#include "platform/corefoundation/CFQtBridge.h"
 #include "platform/qtcore/ZNQtPath.h"
 #include "platform/qtcore/services/PCStackCtrlr.h"
 #include "platform/qtcore/services/PCStackDocCtrlr.h"
@@ -187,6 +188,25 @@ void PCController::bundleChanged(ZNCoreStackBundle *bundle)
 {
     if (mDocCtrlr)
         mDocCtrlr->bundleChanged(bundle);
+}
+
+TYLAssetMgr *PCController::assetMgr() const
+{
+    return mHost ? mHost->assetManager() : nullptr;
+}
+
+void PCController::targetNode(ZNCoreStackNode *node)
+{
+    auto *bundle = dynamic_cast<ZNCoreStackBundle *>(node);
+    ZNCoreStackCtrlr *ctrlr = bundle ? bundle->stackCtrlr() : nullptr;
+    if (ctrlr)
+        ZN_LOG_FAILURE(ctrlr->setTargetBundle(bundle));
+}
+
+void PCController::trackFeature(CFStringRef feature)
+{
+    if (mHost && feature)
+        mHost->trackFeature(ZNCFStringToQString(feature));
 }
 
 void PCController::beginDownSampleMode()
@@ -810,10 +830,13 @@ ZNProgressRef PCNDProgressProvider::beginProgress(const QString &title, bool can
 {
     VemoProgressMgr *progress = VemoProgressMgr::sharedInstance();
     progress->setTitle(title);
-    QWidget *parent = mController && mController->host() ? mController->host()->mainWindow() : nullptr;
-    progress->beginProgress(parent);
+    QWidget *parent = mController ? mController->viewWidget() : nullptr;
+    if (!parent && mController && mController->host())
+        parent = mController->host()->mainWindow();
+    progress->beginProgress(parent, 0);
     progress->setCancelEnabled(cancellable);
-    return nullptr;
+    // The worker reports its stages to the display's record.
+    return progress->progressRecord();
 }
 
 int PCNDProgressProvider::runProgress()

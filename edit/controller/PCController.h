@@ -25,6 +25,7 @@
 #include <QtCore/QRecursiveMutex>
 #include <QtCore/QString>
 #include <QtCore/QUrl>
+#include <QtGui/QUndoStack>
 
 #include <condition_variable>
 #include <map>
@@ -53,6 +54,8 @@ class TYLPluginInfo;
 class TYLRunInfo;
 class TYLSettings;
 class TYLUndoStack;
+class TYLAssetMgr;
+class ZNCoreStackNode;
 
 class ZNCoreStackDocCtrlr;
 class ZNCoreViewController;
@@ -97,6 +100,13 @@ public:
 
     PCEmitter *emitter() const { return mEmitter; }
     PCToolController *toolController() const { return mToolController; }
+    // The application's asset manager, from the host; null without one.
+    TYLAssetMgr *assetMgr() const;
+    // Makes a stack node the editor's target (a bundle becomes its stack's
+    // target bundle). Null or a node outside any stack does nothing.
+    void targetNode(ZNCoreStackNode *node);
+    // Passes a feature-usage text to the host's analytics.
+    void trackFeature(CFStringRef feature);
     TYLSettings *settings() const { return mSettings.data(); }
     PCView *view() const { return mView; }
     PCStackCtrlr *stackCtrlr() const { return mStackCtrlr; }

@@ -46,9 +46,7 @@ const QSize kUnavailableSize(800, 600);
 
 int logFailure(int code, int line)
 {
-    if (code != 0 && code != kErrCancelled)
-        ZNLogEvent(code, kLogSource, line);
-    return code;
+    return ZNLogFailure(code, kLogSource, line);
 }
 
 struct DocRef {

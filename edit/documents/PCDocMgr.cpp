@@ -56,9 +56,7 @@ constexpr int kJobPriority = 100;
 
 int logFailure(int code, int line)
 {
-    if (code != 0 && code != kErrCancelled)
-        ZNLogEvent(code, kLogSource, line);
-    return code;
+    return ZNLogFailure(code, kLogSource, line);
 }
 
 // The largest size the view may take: its screen's, else its own.

@@ -27,9 +27,7 @@ std::atomic<bool> gLogPerformance{false};
 
 int logFailure(int code, int line)
 {
-    if (code != 0 && code != kErrCancelled)
-        ZNLogEvent(code, kLogSource, line);
-    return code;
+    return ZNLogFailure(code, kLogSource, line);
 }
 
 bool processModuleOption(const char *key)

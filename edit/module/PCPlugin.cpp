@@ -5,6 +5,7 @@
 #include "edit/emitter/PCEmitter.h"
 #include "edit/loading/PCDocLoader.h"
 #include "edit/module/PCDebugOptions.h"
+#include "edit/module/PCPluginSupport.h"
 #include "edit/personas/PCPersona.h"
 #include "edit/tools/PCToolController.h"
 #include "export/manager/ELExportMgr.h"
@@ -57,14 +58,7 @@
 
 namespace {
 
-constexpr int kErrMissing = 1026;
-constexpr int kErrNoData = 1003;
-constexpr int kErrCancelled = 1007;
-constexpr int kErrNoProfile = 1062;
-constexpr int kErrNothingOpen = 1059;
-
-// The edit module's file, for its event log.
-constexpr const char *kLogSource = "Source/Common/Plugin/Process/PCPlugin";
+using namespace pcplugin;
 
 // ELPluginDeactivateInfo exit modes that matter here: the application
 // quits (no export, no save), and a module left for no other (its save
@@ -76,18 +70,6 @@ std::function<QWidget *()> &browseButtonProvider()
 {
     static std::function<QWidget *()> provider;
     return provider;
-}
-
-int logFailure(int code, int line)
-{
-    if (code != 0 && code != kErrCancelled)
-        ZNLogEvent(code, kLogSource, line);
-    return code;
-}
-
-QString feature(CFStringRef name)
-{
-    return ZNCFStringToQString(name);
 }
 
 } // namespace

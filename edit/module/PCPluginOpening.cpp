@@ -13,6 +13,7 @@
 #include "edit/emitter/PCEmitter.h"
 #include "edit/loading/PCDocLoader.h"
 #include "edit/module/PCDebugOptions.h"
+#include "edit/module/PCPluginSupport.h"
 #include "platform/core/CBaseCore.h"
 #include "platform/core/IZNPreferences.h"
 #include "platform/core/ZNImage.h"
@@ -29,6 +30,7 @@
 #include "platform/qtcore/services/ZNCoreStackDocBuilder.h"
 #include "platform/qtcore/services/ZNCoreStackLayer.h"
 #include "platform/qtcore/services/ZNExploreService.h"
+#include "platform/qtcore/services/stack/ZNCoreStackRefs.h"
 #include "platform/toolbox/ZNAnalyticsFeatures.h"
 #include "platform/tyl/TYLFilmstrip.h"
 #include "platform/tyl/TYLHost.h"
@@ -49,10 +51,8 @@
 
 namespace {
 
-constexpr int kErrMissing = 1026;
-constexpr int kErrNoDocument = 1006;
-constexpr int kErrNotLoaded = 1016;
-constexpr int kErrCancelled = 1007;
+using namespace pcplugin;
+
 constexpr int kErrRemoteNotReady = 1059;
 // The detail-view cache's entry of a whole edited document.
 constexpr int kCacheEntryDocument = 5;
@@ -60,39 +60,6 @@ constexpr int kCacheEntryDocument = 5;
 constexpr int32_t kCacheStateEditor = 1;
 // A catalog key whose photo may still be remote.
 constexpr int kKeyKindCatalog = 2;
-
-constexpr const char *kLogSource = "Source/Common/Plugin/Process/PCPlugin";
-
-int logFailure(int code, int line)
-{
-    if (code != 0 && code != kErrCancelled)
-        ZNLogEvent(code, kLogSource, line);
-    return code;
-}
-
-QString feature(CFStringRef name)
-{
-    return ZNCFStringToQString(name);
-}
-
-// Drops one reference at the end of a scope.
-template <typename T>
-struct Held
-{
-    T *p = nullptr;
-    Held() = default;
-    explicit Held(T *held) : p(held) {}
-    ~Held()
-    {
-        if (p)
-            p->Release();
-    }
-    Held(const Held &) = delete;
-    Held &operator=(const Held &) = delete;
-    T *get() const { return p; }
-    T *operator->() const { return p; }
-    explicit operator bool() const { return p != nullptr; }
-};
 
 } // namespace
 
@@ -222,7 +189,7 @@ int PCPlugin::loadDoc(ZNPhotoLocation *location, TYLRunInfo &runInfo, bool showN
     if (!location)
         return logFailure(kErrMissing, __LINE__);
     const ZNExploreKey key = location->exploreKey();
-    Held<PCDocItem> item(mDocMgr->itemForKey(key));
+    ZNRef<PCDocItem> item(mDocMgr->itemForKey(key));
     // The photo is on show or on its way already.
     if (key.isValid() && key == mCurrentKey)
         return 0;
@@ -249,15 +216,15 @@ int PCPlugin::loadDoc(ZNPhotoLocation *location, TYLRunInfo &runInfo, bool showN
             }
             return logFailure(result, __LINE__);
         }
-        item.p = opened;
+        item = ZNRef<PCDocItem>(opened);
     }
     item->setAddAsLayer(addAsLayer);
     item->setStackPath(ZNCoreStackPath::fromString(runInfo.stackPath));
 
-    Held<ZNCoreStackDocCtrlr> cachedCtrlr;
+    ZNRef<ZNCoreStackDocCtrlr> cachedCtrlr;
     bool cachedIsDocument = false;
     if (!addAsLayer) {
-        Held<ZNCoreViewDataProvider> provider;
+        ZNRef<ZNCoreViewDataProvider> provider;
         if (runInfo.runMode != 2) {
             BRDetailViewCache *cache = BRDetailViewCache::sharedInstance();
             int32_t type = 0;
@@ -269,27 +236,23 @@ int PCPlugin::loadDoc(ZNPhotoLocation *location, TYLRunInfo &runInfo, bool showN
                 int32_t serial = 0;
                 int32_t userValue = 0;
                 if (cache->findContents(key, cachedDoc, burned, serial, ctrlr, actualPixels, userValue)) {
-                    cachedCtrlr.p = ctrlr;
+                    cachedCtrlr = ZNRef<ZNCoreStackDocCtrlr>(ctrlr);
                     // A whole edited document the editor stored itself.
                     cachedIsDocument = type == kCacheEntryDocument && cache->entryState(key) != 0 && ctrlr;
                     if (cachedIsDocument) {
                         item->setDoc(cachedDoc);
                         item->setDocCtrlr(ctrlr);
                     }
-                    if (ctrlr) {
-                        ctrlr->AddRef();
-                        provider.p = ctrlr;
-                    }
+                    if (ctrlr)
+                        provider = ZNRef<ZNCoreViewDataProvider>::retain(ctrlr);
                 }
                 ZNDocRelease(cachedDoc);
             }
             ZNCoreViewController *view = coreViewController();
             if (!provider && view) {
                 auto *shown = dynamic_cast<ELImageDataProvider *>(view->dataProvider());
-                if (shown && shown->key == key) {
-                    shown->AddRef();
-                    provider.p = shown;
-                }
+                if (shown && shown->key == key)
+                    provider = ZNRef<ZNCoreViewDataProvider>::retain(shown);
             }
             if (!provider) {
                 ELImageDataProvider *made = nullptr;
@@ -297,7 +260,7 @@ int PCPlugin::loadDoc(ZNPhotoLocation *location, TYLRunInfo &runInfo, bool showN
                     return logFailure(result, __LINE__);
                 if (made)
                     made->key = key;
-                provider.p = made;
+                provider = ZNRef<ZNCoreViewDataProvider>(made);
             }
         }
         if (ZNCoreViewController *view = coreViewController()) {
@@ -361,7 +324,7 @@ int PCPlugin::openDoc2(ZNPhotoLocation *location, TYLRunInfo &runInfo)
 
 void PCPlugin::onDocReady(PCDocMsg inMsg)
 {
-    Held<PCDocItem> item(mDocMgr->itemForKey(inMsg.key));
+    ZNRef<PCDocItem> item(mDocMgr->itemForKey(inMsg.key));
     mLoadState = inMsg.result;
 
     if (inMsg.result != 0)
@@ -552,7 +515,7 @@ int PCPlugin::addAsLayers(PCDocItem *item)
         return logFailure(result, __LINE__);
     if (!made)
         return 0;
-    Held<ZNCoreStackDocCtrlr> other(made);
+    ZNRef<ZNCoreStackDocCtrlr> other(made);
     const CFIndex layers = ZNDocGetLayerCount(item->doc());
     const QString name = layers < 2 && item->location() ? item->location()->name() : QString();
     const int result = mPCController->insertLayersFromDocument(other.get(), name);

@@ -4,6 +4,7 @@
 #include "browse/views/ELImageDataProvider.h"
 #include "edit/documents/PCDocItem.h"
 #include "edit/tests/PCEditServicesFixture.h"
+#include "edit/tests/PCLoadingFixtures.h"
 #include "platform/core/ZNCoreRef.h"
 #include "platform/corefoundation/CFQtBridge.h"
 #include "platform/document/ZNDocURLPath.h"
@@ -25,21 +26,7 @@ namespace {
 const QString kPhotos = QStringLiteral(HD_TESTDATA_PHOTOS);
 const QString kRaws = QStringLiteral(HD_TESTDATA_PHOTOS "/../raw");
 
-QByteArray archiveOf(const QStringList &layerNames)
-{
-    ZNCoreRef<PCStackDocCtrlr> doc = ZNCoreRef<PCStackDocCtrlr>::adopt(new PCStackDocCtrlr);
-    for (const QString &name : layerNames) {
-        ZNCoreStackLayer *layer = nullptr;
-        EXPECT_EQ(doc->createLayer(name, &layer), 0);
-        EXPECT_EQ(doc->insertLayer(layer, doc->numLayers()), 0);
-        layer->Release();
-    }
-    CFDataRef archive = nullptr;
-    EXPECT_EQ(doc->createArchive(archive), 0);
-    const QByteArray bytes = ZNCFDataToByteArray(archive);
-    CFRelease(archive);
-    return bytes;
-}
+using loadtest::archiveOf;
 
 // A CFData the caller owns for the scope.
 struct Data {

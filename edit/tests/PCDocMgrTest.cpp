@@ -42,22 +42,7 @@ namespace {
 
 const QString kPhoto = QStringLiteral(HD_TESTDATA_PHOTOS "/olympus_pen_e-p3_iso1600.jpg");
 
-// A settings archive of a document whose layers have these names.
-QByteArray archiveOf(const QStringList &layerNames)
-{
-    ZNCoreRef<PCStackDocCtrlr> doc = ZNCoreRef<PCStackDocCtrlr>::adopt(new PCStackDocCtrlr);
-    for (const QString &name : layerNames) {
-        ZNCoreStackLayer *layer = nullptr;
-        EXPECT_EQ(doc->createLayer(name, &layer), 0);
-        EXPECT_EQ(doc->insertLayer(layer, doc->numLayers()), 0);
-        layer->Release();
-    }
-    CFDataRef archive = nullptr;
-    EXPECT_EQ(doc->createArchive(archive), 0);
-    const QByteArray bytes = ZNCFDataToByteArray(archive);
-    CFRelease(archive);
-    return bytes;
-}
+using loadtest::archiveOf;
 
 QByteArray bytesOf(CFDataRef data)
 {

@@ -13,7 +13,7 @@ constexpr int kGap = 6;
 } // namespace
 
 VemoCheckBox::VemoCheckBox(QWidget *parent)
-    : QCheckBox(parent)
+    : VemoCheckBoxBase(parent)
 {
     setAttribute(Qt::WA_Hover);
 }

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QtWidgets/QCheckBox>
+#include "platform/widgets/VemoCheckBoxBase.h"
 
 // A check box drawn in the theme: a rounded box that fills with the accent
 // colour and shows a check mark (a dash when partly checked), followed by
 // its text. The whole widget, text included, takes the click.
-class VemoCheckBox : public QCheckBox
+class VemoCheckBox : public VemoCheckBoxBase
 {
     Q_OBJECT
 public:

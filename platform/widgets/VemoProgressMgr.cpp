@@ -1,5 +1,7 @@
 #include "platform/widgets/VemoProgressMgr.h"
 
+#include "platform/core/ZNProgress.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEventLoop>
 #include <QtCore/QMutex>
@@ -7,11 +9,13 @@
 #include <QtCore/QThread>
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
+#include <QtWidgets/QMainWindow>
 #include <QtWidgets/QProgressDialog>
 #include <QtWidgets/QPushButton>
 
 #include <atomic>
 #include <limits>
+#include <utility>
 
 namespace {
 constexpr int kCancelled = 1007;
@@ -24,7 +28,34 @@ bool hasDisplay()
     const QString platform = QGuiApplication::platformName();
     return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
 }
+
+// Refuses to close main windows while a modal run is in progress: closing
+// one would tear down what the worker is still using. The refused close
+// goes no further, so the window's own close handling does not run.
+class CloseGuard : public QObject
+{
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Close && qobject_cast<QMainWindow *>(watched)
+            && static_cast<QWidget *>(watched)->isWindow()) {
+            event->ignore();
+            return true;
+        }
+        return false;
+    }
+};
 } // namespace
+
+// The record's callback: runs on the thread that reports.
+struct VemoProgressRecordSink
+{
+    static int changed(ZNProgressRef record, ZNProgressCmdType, void *refCon)
+    {
+        static_cast<VemoProgressMgr *>(refCon)->takeRecordState(record);
+        return 0;
+    }
+};
 
 struct VemoProgressMgr::State
 {
@@ -42,6 +73,9 @@ struct VemoProgressMgr::State
     int stageCount = 0;
     int stageValue = 0;
     QPointer<QWidget> parent;
+    // The current progress's record (retained), fresh for each progress so
+    // that a cancel never carries over to the next one.
+    ZNProgressRef record = nullptr;
 
     // GUI thread only: the loops of the runs in progress (nested runs are
     // possible when a queued call starts another progress).
@@ -64,7 +98,13 @@ VemoProgressMgr::VemoProgressMgr()
 {
 }
 
-VemoProgressMgr::~VemoProgressMgr() = default;
+VemoProgressMgr::~VemoProgressMgr()
+{
+    if (d->record) {
+        ZNProgressRemoveCB(d->record, &VemoProgressRecordSink::changed, this);
+        ZNProgressRelease(d->record);
+    }
+}
 
 void VemoProgressMgr::setTitle(const QString &title)
 {
@@ -117,7 +157,26 @@ bool VemoProgressMgr::isCancelVisible() const
 int VemoProgressMgr::beginProgress(QWidget *parent, int type)
 {
     Q_UNUSED(type);
-    QMutexLocker lock(&d->mutex);
+    ZNProgressRef record = ZNProgressCreate();
+    ZNProgressAddCB(record, &VemoProgressRecordSink::changed, this);
+    ZNProgressRef oldRecord = nullptr;
+    int id = 0;
+    {
+        QMutexLocker lock(&d->mutex);
+        oldRecord = std::exchange(d->record, record);
+        id = beginLocked(parent);
+    }
+    // Outside the lock: removing waits for a report of the old record that
+    // may be running on a worker, and that report takes the lock.
+    if (oldRecord) {
+        ZNProgressRemoveCB(oldRecord, &VemoProgressRecordSink::changed, this);
+        ZNProgressRelease(oldRecord);
+    }
+    return id;
+}
+
+int VemoProgressMgr::beginLocked(QWidget *parent)
+{
     d->currentId = ++d->lastId;
     d->ended = false;
     d->canceled = false;
@@ -178,11 +237,42 @@ int VemoProgressMgr::currentProgressId() const
     return d->currentId;
 }
 
-void VemoProgressMgr::cancel()
+ZNProgressRef VemoProgressMgr::progressRecord() const
 {
     QMutexLocker lock(&d->mutex);
-    if (d->cancelEnabled && !d->ended)
+    return d->record;
+}
+
+void VemoProgressMgr::cancel()
+{
+    ZNProgressRef record = nullptr;
+    {
+        QMutexLocker lock(&d->mutex);
+        if (!d->cancelEnabled || d->ended)
+            return;
         d->canceled = true;
+        record = ZNProgressRetain(d->record);
+    }
+    // Outside the lock: the record's cancel callbacks may read the display.
+    if (record) {
+        ZNProgressSetCancel(record, true);
+        ZNProgressRelease(record);
+    }
+}
+
+void VemoProgressMgr::takeRecordState(ZNProgressRef record)
+{
+    const QString name = ZNProgressGetStageName(record);
+    const int count = ZNProgressGetStageCount(record);
+    const int value = ZNProgressGetStageValue(record);
+    const int stage = ZNProgressGetStage(record);
+    QMutexLocker lock(&d->mutex);
+    if (record != d->record)
+        return;   // a report of an earlier progress
+    d->stageIndex = stage;
+    d->stageName = name;
+    d->stageCount = qMax(0, count);
+    d->stageValue = value;
 }
 
 bool VemoProgressMgr::canceled() const
@@ -320,9 +410,14 @@ int VemoProgressMgr::run(int id, bool indeterminate, const QString &runTitle)
             return d->canceled ? kCancelled : 0;
         d->loops.append({id, &loop});
     }
+    CloseGuard closeGuard;
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->installEventFilter(&closeGuard);
     poll.start();
     loop.exec();
     poll.stop();
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->removeEventFilter(&closeGuard);
     {
         QMutexLocker lock(&d->mutex);
         d->loops.removeIf([&](const QPair<int, QEventLoop *> &entry) { return entry.second == &loop; });

@@ -12,6 +12,15 @@
 // One progress at a time: beginProgress starts a new one and gives it an id;
 // id 0 in the other calls means the current progress. Stage calls and the
 // cancel query are thread-safe and meant for the worker.
+//
+// Each progress also has a progress record (ZNProgress) for work that
+// reports through the core library: the stages and counts it reports move
+// the display, and the user's cancel reaches it.
+//
+// While a modal run is in progress a main window refuses to close: the work
+// on the other thread still uses what the window holds.
+
+#include "platform/core/ZNProgressRef.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QString>
@@ -61,6 +70,11 @@ public:
     bool progressRunning() const;
     int currentProgressId() const;
 
+    // The current progress's record (null before the first beginProgress).
+    // Not retained for the caller; it stays valid until the next
+    // beginProgress, so a holder that keeps it longer retains it.
+    ZNProgressRef progressRecord() const;
+
     // The user's cancel. Only takes effect while cancelling is enabled.
     void cancel();
     bool canceled() const;
@@ -87,8 +101,12 @@ private:
     VemoProgressMgr();
     ~VemoProgressMgr() override;
 
+    int beginLocked(QWidget *parent);
     int run(int id, bool indeterminate, const QString &title);
     Q_INVOKABLE void wake();
+    // Copies what the record reports into the display (any thread).
+    void takeRecordState(ZNProgressRef record);
+    friend struct VemoProgressRecordSink;
 
     struct State;
     std::unique_ptr<State> d;

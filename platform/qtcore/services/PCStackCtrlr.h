@@ -47,7 +47,7 @@ public:
 
     // Add their operations and apply the configuration (its virtual apply)
     // before they return. 1026 for a null configuration.
-    int configureForEditing(ZNCoreStackConfig *config, double scale);
+    virtual int configureForEditing(ZNCoreStackConfig *config, double scale);
     int configureDenoiseAI(ZNCoreStackConfig *config, bool enabled, bool adjust);
     int hotPixelsChanged(ZNCoreStackConfig *config);
     // A region-of-interest change of the noise-reduction preview; nests.

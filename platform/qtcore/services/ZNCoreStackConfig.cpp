@@ -131,11 +131,19 @@ int PCStackConfigOpRebuildChroma::initialize(PCStackCtrlr *ctrlr)
     return 0;
 }
 
-int PCStackConfigOpRebuildChroma::run(ZNCoreStackConfig *)
+int PCStackConfigOpRebuildChroma::run(ZNCoreStackConfig *config)
 {
     if (!mCtrlr)
         return kErrNoObject;
+    // One stage, so that a display of the run shows what is being done.
+    ZNProgressRef progress = config ? config->progress() : nullptr;
+    if (progress && ZNProgressDoProgressBeginStage(progress, 0, title(), 1) == kErrCancelled)
+        return kErrCancelled;
     mRan = true;
+    if (progress) {
+        ZNProgressDoProgressUpdateStage(progress, 1);
+        ZNProgressDoProgressEndStage(progress);
+    }
     return 0;
 }
 

@@ -313,6 +313,15 @@ int ZNCoreStackCtrlr::resetBundleName(ZNCoreStackBundle *bundle)
     return 0;
 }
 
+int ZNCoreStackCtrlr::resetBundleName(ZNCoreStackBundle *bundle, const QString &name, const QString &context)
+{
+    if (!bundle || !containsNode(bundle))
+        return kErrNoObject;
+    if (name != bundle->classID())
+        return kErrMalformed;
+    return resetBundle(bundle, context);
+}
+
 int ZNCoreStackCtrlr::setNodeEnabled(ZNCoreStackNode *node, bool enabled, bool *changed)
 {
     if (changed)

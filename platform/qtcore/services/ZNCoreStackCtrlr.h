@@ -79,6 +79,11 @@ public:
     int resetBundle(ZNCoreStackBundle *bundle, const QString &context = QString());
     // The user's name cleared: the class's name shows again.
     int resetBundleName(ZNCoreStackBundle *bundle);
+    // Resets the bundle to the defaults of the class named name. The caller
+    // names the class it means to reset so that a bundle of another class
+    // put in its place meanwhile is left alone: 1005 when name is not the
+    // bundle's class id.
+    int resetBundleName(ZNCoreStackBundle *bundle, const QString &name, const QString &context = QString());
     int setNodeEnabled(ZNCoreStackNode *node, bool enabled, bool *changed = nullptr);
 
     // Target.

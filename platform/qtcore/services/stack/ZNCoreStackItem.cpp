@@ -133,6 +133,11 @@ bool ZNCoreStackItem::paramBool(CFStringRef key) const
 
 bool ZNCoreStackItem::setParamBool(CFStringRef key, bool value)
 {
+    // paramBool reads any number as a flag, so a switch may drive an
+    // integer parameter too: it writes 1 or 0 there.
+    const int index = mInfo->indexOf(key);
+    if (index >= 0 && mInfo->params()[size_t(index)].type == ZNCoreFilterParam::kInt)
+        return setParamInt(key, value ? 1 : 0);
     bool changed = false;
     setParamValue(key, value ? kCFBooleanTrue : kCFBooleanFalse, &changed);
     return changed;

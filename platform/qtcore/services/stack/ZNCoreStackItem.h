@@ -35,6 +35,7 @@ public:
     int paramInt(CFStringRef key) const;
     bool setParamInt(CFStringRef key, int value);
     bool paramBool(CFStringRef key) const;
+    // On an integer parameter it writes 1 or 0.
     bool setParamBool(CFStringRef key, bool value);
     // Not retained; null when the key is unknown or holds no text.
     CFStringRef paramCFString(CFStringRef key) const;

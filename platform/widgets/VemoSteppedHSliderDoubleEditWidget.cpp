@@ -1,0 +1,6 @@
+#include "platform/widgets/VemoSteppedHSliderDoubleEditWidget.h"
+
+VemoSteppedHSliderDoubleEditWidget::VemoSteppedHSliderDoubleEditWidget(QWidget *parent)
+    : VemoSteppedHSliderDoubleEditWidgetBase(parent)
+{
+}

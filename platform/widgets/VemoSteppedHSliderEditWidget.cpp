@@ -1,0 +1,6 @@
+#include "platform/widgets/VemoSteppedHSliderEditWidget.h"
+
+VemoSteppedHSliderEditWidget::VemoSteppedHSliderEditWidget(QWidget *parent)
+    : VemoSteppedHSliderEditWidgetBase(parent)
+{
+}
