@@ -16,9 +16,9 @@
 // (the editor writes settings beside them); every cold open gets a copy of
 // its own, so that no cache knows it. Between timed runs the loads the
 // module queued are waited for, outside the time. The tool's time is its
-// run minus the same command on a tiny file, which removes starting the
-// process; each pair is timed in turns. A missing photo or tool skips its
-// comparison with a message.
+// run minus the median of the same command's runs on a tiny file, which
+// removes starting the process; each pair is timed in turns. A missing
+// photo or tool skips its comparison with a message.
 
 #include "bench/BenchSupport.h"
 #include "bench/PairReporter.h"
@@ -55,6 +55,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -218,16 +219,41 @@ private:
     bool mReady = false;
 };
 
-// vipsthumbnail's net time for the 800-pixel thumbnail of the 18 MP photo
-// (its run less the same command on the tiny file); -1 when it failed.
-double vipsthumbnailSeconds(const QString &outFolder)
+// vipsthumbnail's net time for the 800-pixel thumbnail of the 18 MP photo:
+// its run less the median of the same command's runs on the tiny file so
+// far. One start-up slower than the whole run (the machine busy for a
+// moment) would make the time negative; the pair is then run again, up to
+// three times. -1 when the tool failed.
+class VipsThumbnail
 {
-    const std::string tool =
-        "VIPS_CONCURRENCY=1 vipsthumbnail --size 800 -o " + quote(QDir(outFolder).filePath("thumb.jpg")) + " ";
-    const double full = runTool(tool + quote(kLargeJpeg));
-    const double startup = runTool(tool + quote(kTinyJpeg));
-    return full < 0 || startup < 0 ? -1.0 : full - startup;
-}
+public:
+    explicit VipsThumbnail(const QString &outFolder)
+        : mCommand("VIPS_CONCURRENCY=1 vipsthumbnail --size 800 -o " +
+                   quote(QDir(outFolder).filePath(QStringLiteral("thumb.jpg"))) + " ")
+    {
+    }
+    double operator()()
+    {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const double full = runTool(mCommand + quote(kLargeJpeg));
+            const double startup = runTool(mCommand + quote(kTinyJpeg));
+            if (full < 0 || startup < 0)
+                return -1;
+            mStartups.push_back(startup);
+            std::vector<double> sorted = mStartups;
+            std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+            const double net = full - sorted[sorted.size() / 2];
+            if (net > 0)
+                return net;
+        }
+        std::fprintf(stderr, "vipsthumbnail: no run longer than its start-up\n");
+        return -1;
+    }
+
+private:
+    std::string mCommand;
+    std::vector<double> mStartups;
+};
 
 // A timed run that went wrong, told on stderr (the pair only says that a
 // run failed); -1.
@@ -283,7 +309,7 @@ void BM_FirstPreviewAgainstVipsthumbnail(benchmark::State &state)
                 return failed("the loaded document not on show", path);
             return taken;
         },
-        [&] { return vipsthumbnailSeconds(out.path()); });
+        VipsThumbnail(out.path()));
     if (!previewShown)
         state.SkipWithError("the first render shown was not the quick preview");
     // The longer side of the preview's pixels, to be read next to the tool's 800.
@@ -322,7 +348,7 @@ void BM_CachedSwitchAgainstVipsthumbnail(benchmark::State &state)
                 ++fromCache;
             return session.onShow(pathA) ? taken : failed("the loaded document not on show", pathA);
         },
-        [&] { return vipsthumbnailSeconds(out.path()); });
+        VipsThumbnail(out.path()));
     state.counters["from_cache"] = switches > 0 ? double(fromCache) / switches : 0;
 }
 BENCHMARK(BM_CachedSwitchAgainstVipsthumbnail)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(5.0);

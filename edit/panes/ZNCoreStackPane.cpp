@@ -707,8 +707,9 @@ ZNCoreStackPaneItemDesc *ZNCoreStackPane::recordOfSender(QObject *sender) const
         ZNCoreStackPaneItemDesc *record = entry.second;
         if (record->label == sender)
             return record;
-        if ((record->type == ZNCoreStackPaneItemDesc::kCombo || record->type == ZNCoreStackPaneItemDesc::kBlendModeCombo)
-            && record->comboBox() == sender)
+        const bool combo =
+            record->type == ZNCoreStackPaneItemDesc::kCombo || record->type == ZNCoreStackPaneItemDesc::kBlendModeCombo;
+        if (combo && record->comboBox() == sender)
             return record;
     }
     return nullptr;
@@ -850,7 +851,8 @@ bool ZNCoreStackPane::setParamFromDoubleSlider(ZNCoreStackPaneItemDesc *record, 
     ZNCoreStackItem *item = record->stackItem();
     if (!item || !record->key() || record->type != ZNCoreStackPaneItemDesc::kSliderSteppedDouble)
         return false;
-    return item->setParamFloat(record->key(), ZNCoreStackPaneItemDesc::paramFromDoubleSliderValue(value, record->scale));
+    const float parameter = ZNCoreStackPaneItemDesc::paramFromDoubleSliderValue(value, record->scale);
+    return item->setParamFloat(record->key(), parameter);
 }
 
 void ZNCoreStackPane::sliderChanging(ZNCoreStackPaneItemDesc *record, bool changed)
@@ -911,7 +913,8 @@ void ZNCoreStackPane::switchEdited(ZNCoreStackPaneItemDesc *record, bool checked
 {
     ZNCoreStackCmdBundleChange *command = newBundleChange();
     command->loadOrigInfoFromBundle(mBundle);
-    const bool changed = record->stackItem() && record->key() && record->stackItem()->setParamBool(record->key(), checked);
+    ZNCoreStackItem *item = record->stackItem();
+    const bool changed = item && record->key() && item->setParamBool(record->key(), checked);
     if (changed) {
         QString label, value;
         record->labelAndValueText(label, value);

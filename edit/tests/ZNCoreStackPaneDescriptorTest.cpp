@@ -238,3 +238,30 @@ TEST(ZNCoreStackPaneDescriptor, UndoTextsOfEachKind)
         EXPECT_EQ(value, QString::fromLatin1(c.value)) << c.label;
     }
 }
+
+TEST(ZNCoreStackPaneDescriptor, TheOpacityRowBindsOnlyWhenItsWidgetsExist)
+{
+    ZNRef<PCStackCtrlr> stack(new PCStackCtrlr);
+    ZNCoreStackBundle *created = nullptr;
+    ASSERT_EQ(stack->createBundle(QString::fromLatin1(PCModel::kGroupEffects), QString::fromLatin1(PCModel::kBundleVignette),
+                                  &created),
+              0);
+    ZNRef<ZNCoreStackBundle> vignette(created);
+    ASSERT_TRUE(vignette->hasBlendingOptions());
+
+    // Without the options tabs the pane's own controls bind and the pane works.
+    Bound without(vignette.get());
+    EXPECT_EQ(without.load(QStringLiteral("[]")), 0);
+    EXPECT_TRUE(without.pane.items().empty());
+    EXPECT_TRUE(without.pane.isEnabled());
+
+    Bound with(vignette.get());
+    auto *opacity = new VemoHSliderEditWidget(&with.pane);
+    opacity->setObjectName(QStringLiteral("blendingOptionsOpacitySlider"));
+    opacity->setLabelObjectName(QStringLiteral("blendingOptionsOpacityLabel"));
+    EXPECT_EQ(with.load(QStringLiteral("[]")), 0);
+    ZNCoreStackPaneItemDesc *record = with.pane.findRegionItem(opacity);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->stackItemClassID, QStringLiteral("blending_options"));
+    EXPECT_EQ(opacity->maximum(), 100);
+}
