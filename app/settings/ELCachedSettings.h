@@ -43,6 +43,10 @@ struct ELCachedSettings
     bool writeNonDestructiveSidecars = true;
     bool applyLensCorrectionToRaw = false;
     bool disableBaseCorrectionOnRawV2 = false;
+    // Filter panes preview a mask while the pointer rests on its button.
+    bool showMaskPreviewHover = true;
+    // A persona's panes start collapsed when first shown.
+    bool developPanesFirstShow = true;
 
     // Folders and lists.
     ZNQtPath lastOpenPath;

@@ -378,6 +378,8 @@ public:
     EL_CACHED_VALUE(bool, writeNonDestructiveSidecars, WriteNonDestructiveSidecars)
     EL_CACHED_VALUE(bool, applyLensCorrectionToRaw, ApplyLensCorrectionToRaw)
     EL_CACHED_VALUE(bool, disableBaseCorrectionOnRawV2, DisableBaseCorrectionOnRawV2)
+    EL_CACHED_VALUE(bool, showMaskPreviewHover, ShowMaskPreviewHover)
+    EL_CACHED_VALUE(bool, developPanesFirstShow, DevelopPanesFirstShow)
 
     EL_CACHED_VALUE(ZNQtPath, lastOpenPath, LastOpenPath)
     EL_CACHED_VALUE(ZNQtPath, autoImportWatchedFolderPath, AutoImportWatchedFolderPath)

@@ -119,6 +119,8 @@ const std::vector<ELCachedKey> &ELSettings::cachedKeys()
         {"EffectsModuleTabNameSelected", &C::effectsModuleTabNameSelected, QString()},
         {"ApplyLensCorrectionToRaw", &C::applyLensCorrectionToRaw, false},
         {"DisableBaseCorrectionOnRawV2", &C::disableBaseCorrectionOnRawV2, false},
+        {"ShowMaskPreviewHover", &C::showMaskPreviewHover, true},
+        {"DevelopPanesFirstShow", &C::developPanesFirstShow, true},
 
         {"BrowseSortSubfolderAtTheTop", &C::browseSortSubfolderAtTheTop, false},
         {"BrowseSortType", &C::browseSortType, 4},

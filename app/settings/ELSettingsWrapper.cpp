@@ -119,7 +119,15 @@ int ELSettingsWrapper::exploreKeyValue(const QString &key, ZNExploreKey &value)
     return 0;
 }
 
-int ELSettingsWrapper::boolValue(const QString &, bool &)
+int ELSettingsWrapper::boolValue(const QString &key, bool &value)
 {
+    if (is(key, kShowMaskPreviewHover)) {
+        value = ELSettings::sharedInstance()->showMaskPreviewHover();
+        return 0;
+    }
+    if (is(key, kDevelopPanesFirstShow)) {
+        value = ELSettings::sharedInstance()->developPanesFirstShow();
+        return 0;
+    }
     return kErrNotOffered;
 }

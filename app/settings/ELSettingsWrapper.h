@@ -26,7 +26,8 @@ public:
     int stringValue(const QString &key, QString &value) override;
     // Only the photo settings-save category.
     int exploreKeyValue(const QString &key, ZNExploreKey &value) override;
-    // Not offered: 1025.
+    // The mask hover-preview and first-show pane flags; other keys are not
+    // offered: 1025.
     int boolValue(const QString &key, bool &value) override;
     void beginChanges() override {}
     void endChanges() override {}

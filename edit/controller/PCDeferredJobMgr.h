@@ -7,9 +7,33 @@
 
 #include <QtCore/QList>
 #include <QtCore/QPair>
+#include <QtGui/QPixmap>
 
-class PCDeferredJob;
 class PCStackCtrlr;
+class ZNCoreStackBundle;
+
+// A finished deferred job as its listeners are told of it, on the GUI
+// thread. Valid for the call only.
+class PCDeferredJob
+{
+public:
+    enum Kind : int {
+        // The picture of a bundle's mask for its pane header.
+        kMaskThumbnail = 1,
+    };
+
+    PCDeferredJob(Kind kind, const void *owner, const QPixmap &pixmap) : mKind(kind), mOwner(owner), mPixmap(pixmap) {}
+
+    Kind kind() const { return mKind; }
+    // The object the job was for (a bundle); compared, never used.
+    const void *owner() const { return mOwner; }
+    QPixmap pixmap() const { return mPixmap; }
+
+private:
+    Kind mKind;
+    const void *mOwner;
+    QPixmap mPixmap;
+};
 
 class IPCDeferredJobListener
 {
@@ -40,8 +64,18 @@ public:
     void shutdown() { ++mShutdowns; }
     int shutdownCount() const { return mShutdowns; }
 
+    // Makes the picture of the bundle's mask for the pane header, at the
+    // device-pixel ratio given, away from the GUI thread; the bundle's
+    // listeners hear of it on the GUI thread (jobs that a shutdown ended
+    // are not reported). The picture is a neutral stand-in until masks are
+    // drawn. Call on the GUI thread.
+    void scheduleUpdateMaskThumbnail(ZNCoreStackBundle *bundle, qreal devicePixelRatio);
+    // The picture size of a mask thumbnail, in device-independent pixels.
+    static QSize maskThumbnailSize();
+
 private:
     PCDeferredJobMgr() = default;
+    void jobFinished(PCDeferredJob &job);
     QList<QPair<const void *, IPCDeferredJobListener *>> mListeners;
     int mShutdowns = 0;
 };

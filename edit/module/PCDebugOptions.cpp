@@ -2,6 +2,7 @@
 
 #include "browse/views/BRDetailViewCache.h"
 #include "platform/qtcore/ZNConfig.h"
+#include "platform/qtcore/services/ZNCoreStackCtrlr.h"
 
 #include <QtCore/QString>
 
@@ -38,6 +39,10 @@ void applyDebugLogConfig(ZNConfig *config)
     readBool("log_performance_pc_plugin", sOptions.logPerformancePCPlugin);
     readBool("new_masking_ui", sOptions.newMaskingUI);
     readBool("log_target_doc_ctrlr_messages", sOptions.logTargetDocCtrlrMessages);
+    readBool("mask_debug", sOptions.maskDebug);
+    readBool("log_mask_preview_hover", sOptions.logMaskPreviewHover);
+    readBool("log_ui_targeting", sOptions.logUITargeting);
+    ZNCoreStackCtrlr::setLogUITargeting(sOptions.logUITargeting);
     BRDetailViewCache::sharedInstance()->setDocCtrlrLimit(sOptions.numDocCtrlrsToCache);
 }
 

@@ -21,6 +21,13 @@ struct PCDebugOptions
     bool logPerformancePCPlugin = false;
     bool newMaskingUI = true;
     bool logTargetDocCtrlrMessages = false;
+    // Debugging entries of the layer menu.
+    bool maskDebug = false;
+    // Diagnostic lines "MaskPreviewHover: ..." of the pane mask buttons.
+    bool logMaskPreviewHover = false;
+    // Diagnostic lines "Filter targeting: ..."; also handed to the stack
+    // model.
+    bool logUITargeting = false;
 };
 
 // The values in force.

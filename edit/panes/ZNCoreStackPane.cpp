@@ -1,9 +1,15 @@
 #include "edit/panes/ZNCoreStackPane.h"
 
 #include "edit/controller/PCController.h"
+#include "edit/emitter/PCEmitter.h"
 #include "edit/masking/ZNCoreStackBlendView.h"
 #include "edit/masking/ZNCoreStackMaskView.h"
+#include "edit/module/PCDebugOptions.h"
+#include "edit/panes/IPCEditorMasking.h"
+#include "edit/panes/ZNCoreStackOptionsWidget.h"
+#include "platform/core/IZNPreferences.h"
 #include "platform/core/ZNLog.h"
+#include "platform/core/ZNPreferenceKeys.h"
 #include "platform/corefoundation/CFArray.h"
 #include "platform/corefoundation/CFDictionary.h"
 #include "platform/corefoundation/CFNumber.h"
@@ -13,8 +19,10 @@
 #include "platform/qtcore/services/ZNCoreStackCtrlr.h"
 #include "platform/qtcore/services/stack/ZNCoreStackBundle.h"
 #include "platform/qtcore/services/stack/ZNCoreStackGroup.h"
+#include "platform/qtcore/services/PCModel.h"
 #include "platform/qtcore/services/stack/ZNCoreStackItem.h"
 #include "platform/tyl/IZNModuleCtrlr.h"
+#include "platform/tyl/TYLHost.h"
 #include "platform/tyl/TYLUndoStack.h"
 #include "platform/widgets/IZNSliderWidget.h"
 #include "platform/widgets/VemoCheckBox.h"
@@ -23,15 +31,26 @@
 #include "platform/widgets/VemoIntLineEditBase.h"
 #include "platform/widgets/VemoLabel.h"
 #include "platform/widgets/VemoLabeledComboWidget.h"
+#include "platform/widgets/VemoMaskToolButton.h"
+#include "platform/widgets/VemoPane.h"
 #include "platform/widgets/VemoResetToolButton.h"
 #include "platform/widgets/VemoSteppedHSliderDoubleEditWidgetBase.h"
 #include "platform/widgets/VemoSteppedHSliderEditWidgetBase.h"
 #include "platform/widgets/VemoSteppedValues.h"
 #include "platform/widgets/VemoSubPane.h"
+#include "platform/widgets/VemoSubPanes.h"
+#include "platform/widgets/VemoTabbedWidget.h"
 #include "platform/widgets/VemoToolButton.h"
+#include "platform/widgets/ZNCoreView.h"
+#include "platform/widgets/ZNCoreViewController.h"
 
 #include <QtCore/QJsonArray>
 #include <QtGui/QIcon>
+#include <QtGui/QKeySequence>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QFormLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QMenu>
 
 #include <cmath>
 #include <memory>
@@ -43,17 +62,12 @@ constexpr int kErrDescriptor = 1016;
 constexpr int kErrCancelled = 1007;
 constexpr int kErrNoObject = 1026;
 
-// The built-in element that binds the blending options' opacity row; it is
-// appended to every descriptor of a bundle with blending options.
-constexpr const char *kOpacityDescriptor = R"([{
-    "widget": "blendingOptionsOpacitySlider",
-    "label": "blendingOptionsOpacityLabel",
-    "stack_item": "blending_options",
-    "key": "BlendingOptionsOpacity",
-    "item_type": "sliderFloat",
-    "range": "Automatic"
-}])";
-constexpr const char *kOpacitySlider = "blendingOptionsOpacitySlider";
+// Object names of the options tabs; stored preferences refer to them.
+constexpr const char *kTabsName = "blendingAndMaskingOptionsTabWidget";
+constexpr const char *kAdjustmentsTab = "adjustmentsTab";
+constexpr const char *kMaskingTab = "maskingTab";
+constexpr const char *kBlendingTab = "blendingTab";
+constexpr const char *kOpacitySubPane = "blendingAndMaskingOptionsPane";
 
 // Logs a failure with the pane's source name (a cancel is passed on
 // silently) and returns it.
@@ -154,6 +168,8 @@ ZNCoreStackPane::~ZNCoreStackPane()
             disconnect(combo, nullptr, this, nullptr);
     }
     unregisterDeferredJobs();
+    delete mOptionsWidget;
+    mOptionsWidget = nullptr;
     delete mHoldCommand;
     for (auto &entry : mItems)
         delete entry.second;
@@ -198,10 +214,14 @@ int ZNCoreStackPane::bindBundle(const ZNCoreStackPaneSetup &setup)
     }
     if (mBundle && (!mBundle->permanent() || mBundle->canDisable())) {
         setOnOffVisible(true);
-        setOnOffChecked(mBundle->enabled());
+        // Showing the state is no user's switch: nothing is pushed.
+        setOnOffCheckedAndBlockSignals(mBundle->enabled());
     }
     connect(this, &VemoPaneControlsWidget::onOffChanged, this, &ZNCoreStackPane::onOffChangedSlot,
             Qt::UniqueConnection);
+    const bool tabsWanted = mBundle && (mBundle->hasBlendingOptions() || wantsOptionsTabs());
+    if (!mOptionsTabs && tabsWanted && setup.optionsTabsAllowed && pcDebugOptions().newMaskingUI)
+        buildOptionsTabs();
     if (mBundle && mBundle->supportsMask())
         registerDeferredJobs();
     return 0;
@@ -355,12 +375,6 @@ bool ZNCoreStackPane::targetsOnInteraction(QObject *) const
     return true;
 }
 
-void ZNCoreStackPane::setOptionsViews(ZNCoreStackMaskView *maskView, ZNCoreStackBlendView *blendView)
-{
-    mMaskView = maskView;
-    mBlendView = blendView;
-}
-
 void ZNCoreStackPane::registerDeferredJobs()
 {
     if (!mBundle || mDeferredJobBundle == mBundle)
@@ -378,14 +392,19 @@ void ZNCoreStackPane::unregisterDeferredJobs()
     mDeferredJobBundle = nullptr;
 }
 
-void ZNCoreStackPane::jobCompleted(PCDeferredJob *)
+void ZNCoreStackPane::jobCompleted(PCDeferredJob *job)
 {
-    updateMaskThumbnail();
+    if (!job || job->kind() != PCDeferredJob::kMaskThumbnail)
+        return;
+    if (mMaskButton)
+        mMaskButton->setThumbnailIcon(QIcon(job->pixmap()));
 }
 
 void ZNCoreStackPane::showEvent(QShowEvent *event)
 {
     VemoPaneControlsWidget::showEvent(event);
+    if (mOptionsTabs && (mFirstShow || optionsTabsCollapsible()))
+        updateHeight();
     if (mFirstShow) {
         mFirstShow = false;
         if (mBundle && mBundle->autoAdjust())
@@ -414,9 +433,11 @@ int ZNCoreStackPane::loadControlDescriptors(ZNCoreStackBundle *bundle, const QJs
     // The opacity row exists only once the options tabs are built; without
     // it the built-in element could only fail after the pane's own
     // controls, leaving the pane disabled.
-    if (bundle && bundle->hasBlendingOptions() && findChild<QWidget *>(QLatin1String(kOpacitySlider))) {
+    if (bundle && bundle->hasBlendingOptions()
+        && findChild<QWidget *>(QLatin1String(ZNCoreStackOptionsWidget::kOpacitySliderName))) {
         QJsonParseError error{};
-        const QJsonDocument opacity = QJsonDocument::fromJson(QByteArray(kOpacityDescriptor), &error);
+        const QJsonDocument opacity =
+            QJsonDocument::fromJson(QByteArray(ZNCoreStackOptionsWidget::kOpacityDescriptor), &error);
         if (error.error != QJsonParseError::NoError || !opacity.isArray()) {
             fail(kErrMissing, __LINE__);
             return fail(kErrMissing, __LINE__);
@@ -1097,4 +1118,608 @@ void ZNCoreStackPane::onLabelHoldReleased()
     // pane does it too, so that it never shows the preview's value after
     // the release when nobody else does.
     updateControlsFromBundle();
+}
+
+// ---------------------------------------------------------------------------
+// Header
+
+QWidget *ZNCoreStackPane::createLeftHeaderWidget()
+{
+    const bool blending = mBundle && mBundle->hasBlendingOptions();
+    if (!showsHeaderIcon() && !blending)
+        return nullptr;
+    auto *widget = new QWidget;
+    widget->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    auto *layout = new QHBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    if (showsHeaderIcon()) {
+        auto *icon = new QLabel(widget);
+        icon->setFixedSize(32, 22);
+        mHeaderIcon = icon;
+        setHeaderIcon(QPixmap());
+        layout->addWidget(icon);
+    }
+    if (blending) {
+        auto *button = new VemoMaskToolButton(widget);
+        button->setContextMenuPolicy(Qt::CustomContextMenu);
+        mMaskButton = button;
+        connect(button, &QAbstractButton::clicked, this, [this] { onMaskingClicked(); });
+        connect(button, &VemoMaskToolButton::mouseEnter, this, [this] {
+            if (pcDebugOptions().logMaskPreviewHover)
+                ZNLogWithParams(3, "ZNCoreStackPane", 0, "MaskPreviewHover: composite-enter bundle=%llx",
+                                static_cast<unsigned long long>(reinterpret_cast<quintptr>(mBundle)));
+        });
+        connect(button, &VemoMaskToolButton::mouseEnterDelayed, this, &ZNCoreStackPane::updateMaskPreviewOnHover);
+        connect(button, &VemoMaskToolButton::mouseLeave, this, &ZNCoreStackPane::clearMaskPreviewOnLeave);
+        connect(button, &QWidget::customContextMenuRequested, this, [this, button](const QPoint &pos) {
+            onMaskingContextMenu(button->mapToGlobal(pos));
+        });
+        layout->addWidget(button);
+    }
+    // The button exists now: its picture follows the mask.
+    updateMaskThumbnail();
+    return widget;
+}
+
+QWidget *ZNCoreStackPane::createRightHeaderWidget()
+{
+    if (!offersReset() && !offersRemove())
+        return nullptr;
+    auto *widget = new QWidget;
+    widget->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    auto *layout = new QHBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    if (offersReset() && mResetButton) {
+        if (!mResetButtonConnected) {
+            connect(mResetButton, &QAbstractButton::clicked, this, &ZNCoreStackPane::onResetClicked);
+            mResetButtonConnected = true;
+        }
+        layout->addWidget(mResetButton);
+        mResetButton->show();
+    }
+    // A permanent bundle cannot be removed: no button that does nothing.
+    if (offersRemove() && !mBundlePermanent && mRemoveButton) {
+        layout->addWidget(mRemoveButton);
+        mRemoveButton->show();
+    }
+    return widget;
+}
+
+void ZNCoreStackPane::setHeaderIcon(const QPixmap &pixmap)
+{
+    if (!mHeaderIcon)
+        return;
+    mHeaderIcon->setPixmap(pixmap);
+    mHeaderIcon->setVisible(!pixmap.isNull());
+}
+
+void ZNCoreStackPane::populateOverflowMenu(QMenu *menu)
+{
+    VemoPaneControlsWidget::populateOverflowMenu(menu);
+    if (!menu)
+        return;
+    if (offersReset())
+        menu->addAction(tr("Reset"), this, [this] { onResetClicked(false); });
+    if (offersRemove() && mBundle && !mBundlePermanent)
+        menu->addAction(tr("Remove"), this, &ZNCoreStackPane::onDeleteClicked);
+    if (offersBlendingOptions() && mBundle && mBundle->hasBlendingOptions())
+        menu->addAction(tr("Blending"), this, &ZNCoreStackPane::onBlendingOptionsClicked);
+}
+
+void ZNCoreStackPane::updateHeaderName()
+{
+    if (mBundle && isHeaderNameEditable())
+        setHeaderName(mBundle->displayName());
+}
+
+void ZNCoreStackPane::onHeaderNameChanged(const QString &inHeaderName)
+{
+    VemoPaneControlsWidget::onHeaderNameChanged(inHeaderName);
+    if (!mBundle || !isHeaderNameEditable())
+        return;
+    const QString oldName = mBundle->displayName();
+    if (inHeaderName == oldName)
+        return;
+    ZNCoreStackCmdBundleChange *command = newBundleChange();
+    command->setLabelText(tr("Name Changed from %1 to %2").arg(oldName, inHeaderName));
+    command->loadOrigInfoFromBundle(mBundle);
+    // The class's own name is no user name: the header then follows the
+    // class's name.
+    mBundle->setOptionalBundleName(inHeaderName == mBundle->bundleName() ? QString() : inHeaderName);
+    command->loadInfoFromBundle(mBundle);
+    pushCommand(command);
+    updateHeaderName();
+    notifyStackChanged(false);
+}
+
+void ZNCoreStackPane::onOffChangedSlot(bool inOn)
+{
+    if (!mBundle)
+        return;
+    if (mOnOffUndoable) {
+        ZNCoreStackCmdBundleChange *command = newBundleChange();
+        command->loadOrigInfoFromBundle(mBundle);
+        mBundle->setEnabled(inOn);
+        command->loadInfoFromBundle(mBundle);
+        setEnabled(inOn);
+        command->setValueText(mBundle->displayName(), inOn ? tr("On") : tr("Off"));
+        pushCommand(command);
+    } else {
+        mBundle->setEnabled(inOn);
+        setEnabled(inOn);
+    }
+    if (mEditorCtrlr) {
+        const QString feature = (inOn ? QStringLiteral("Enable pane ") : QStringLiteral("Disable pane "))
+                                + mBundle->bundleName();
+        ZNCFRef<CFStringRef> text(ZNCFStringCreateFromQString(feature));
+        mEditorCtrlr->trackFeature(text.get());
+    }
+    notifyStackChanged(false);
+}
+
+void ZNCoreStackPane::onResetClicked(bool)
+{
+    if (!mBundle)
+        return;
+    if (TYLUndoStack *stack = undoStack())
+        stack->push(new ZNCoreStackCmdBundleReset(mStackCtrlr, mGroup, mBundle));
+}
+
+void ZNCoreStackPane::onDeleteClicked()
+{
+    if (!mBundle || mBundlePermanent)
+        return;
+    // The push may take the pane away (its bundle goes): nothing of the
+    // pane is touched after it.
+    if (TYLUndoStack *stack = undoStack())
+        stack->push(new ZNCoreStackCmdBundleDelete(mStackCtrlr, mGroup, mBundle));
+}
+
+// ---------------------------------------------------------------------------
+// Options tabs
+
+VemoSubPanes *ZNCoreStackPane::moveFormIntoSubPanes()
+{
+    auto *subPanes = new VemoSubPanes(this);
+    QLayout *old = layout();
+    if (auto *form = qobject_cast<QFormLayout *>(old)) {
+        auto *moved = new QFormLayout(subPanes);
+        moved->setContentsMargins(form->contentsMargins());
+        moved->setSpacing(form->spacing());
+        moved->setSizeConstraint(form->sizeConstraint());
+        moved->setFieldGrowthPolicy(form->fieldGrowthPolicy());
+        moved->setRowWrapPolicy(form->rowWrapPolicy());
+        moved->setLabelAlignment(form->labelAlignment());
+        moved->setFormAlignment(form->formAlignment());
+        moved->setHorizontalSpacing(form->horizontalSpacing());
+        moved->setVerticalSpacing(form->verticalSpacing());
+        // Each cell goes to the same role of the next row.
+        const auto place = [moved](int row, QFormLayout::ItemRole role, QLayoutItem *item) {
+            if (!item)
+                return;
+            if (QWidget *widget = item->widget()) {
+                moved->setWidget(row, role, widget);
+                delete item;
+            } else if (QLayout *inner = item->layout()) {
+                inner->setParent(nullptr);
+                moved->setLayout(row, role, inner);
+            } else {
+                moved->setItem(row, role, item);
+            }
+        };
+        for (int row = 0; form->rowCount() > 0; ++row) {
+            QLayoutItem *spanning = form->itemAt(0, QFormLayout::SpanningRole);
+            const QFormLayout::TakeRowResult taken = form->takeRow(0);
+            if (spanning) {
+                place(row, QFormLayout::SpanningRole, spanning);
+                continue;
+            }
+            place(row, QFormLayout::LabelRole, taken.labelItem);
+            place(row, QFormLayout::FieldRole, taken.fieldItem);
+        }
+    } else {
+        auto *box = qobject_cast<QBoxLayout *>(old);
+        auto *moved = new QBoxLayout(box ? box->direction() : QBoxLayout::TopToBottom, subPanes);
+        if (box) {
+            moved->setContentsMargins(box->contentsMargins());
+            moved->setSpacing(box->spacing());
+            moved->setSizeConstraint(box->sizeConstraint());
+            while (box->count() > 0) {
+                const int stretch = box->stretch(0);
+                QLayoutItem *item = box->takeAt(0);
+                if (QWidget *widget = item->widget()) {
+                    moved->addWidget(widget, stretch, item->alignment());
+                    delete item;
+                } else if (QLayout *inner = item->layout()) {
+                    inner->setParent(nullptr);
+                    moved->addLayout(inner, stretch);
+                } else {
+                    moved->addItem(item);
+                    moved->setStretch(moved->count() - 1, stretch);
+                }
+            }
+        } else if (old) {
+            // A layout of another kind keeps its items in order, in a column.
+            while (QLayoutItem *item = old->takeAt(0)) {
+                if (QWidget *widget = item->widget()) {
+                    moved->addWidget(widget);
+                    delete item;
+                } else {
+                    moved->addItem(item);
+                }
+            }
+        }
+    }
+    delete old;
+    return subPanes;
+}
+
+void ZNCoreStackPane::buildOptionsTabs()
+{
+    if (mOptionsTabs)
+        return;
+    VemoSubPanes *subPanes = moveFormIntoSubPanes();
+    subPanes->setObjectName(QLatin1String(kAdjustmentsTab));
+    mAdjustments = subPanes;
+
+    auto *paneLayout = new QVBoxLayout(this);
+    paneLayout->setContentsMargins(0, 0, 0, bottomMargin());
+    paneLayout->setSpacing(0);
+
+    auto *tabs = new VemoTabbedWidget(this);
+    tabs->setTabStyle(1);
+    tabs->setTabAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    tabs->setObjectName(QLatin1String(kTabsName));
+    tabs->setOverflowButtonVisible(false);
+    if (optionsTabsCollapsible()) {
+        tabs->setCollapseMode(VemoTabbedWidget::CollapseAlways);
+        tabs->setCollapsed(true);
+    }
+    paneLayout->addWidget(tabs);
+    mOptionsTabs = tabs;
+
+    QWidget *extra = createExtraOptionsTab(tabs);
+
+    mMaskView = new ZNCoreStackMaskView(tabs);
+    mMaskView->setObjectName(QLatin1String(kMaskingTab));
+    if (mModuleCtrlr)
+        mMaskView->setModuleCtrlr(mModuleCtrlr);
+    mMaskView->setStackBundle(mStackCtrlr, mBundle);
+    mMaskView->setPaneSelectionVisible(mTargetPresentation == 1);
+    mBlendView = new ZNCoreStackBlendView(tabs);
+    mBlendView->setObjectName(QLatin1String(kBlendingTab));
+    if (mModuleCtrlr)
+        mBlendView->setModuleCtrlr(mModuleCtrlr);
+    mBlendView->setStackItem(mStackCtrlr, mBundle);
+
+    if (extra)
+        tabs->addTab(extraOptionsTabName(), extraOptionsTabTitle(), extra, true, QKeySequence(), false);
+    tabs->addTab(QLatin1String(kAdjustmentsTab), tr("Adjustments"), subPanes, !extra, QKeySequence(), false);
+    tabs->addTab(QLatin1String(kMaskingTab), tr("Masking"), mMaskView, false, QKeySequence(), false);
+    tabs->addTab(QLatin1String(kBlendingTab), tr("Blending"), mBlendView, false, QKeySequence(), false);
+
+    connect(mMaskView, &ZNCoreStackMaskView::contentsSizeChanged, this, [this] {
+        if (mOptionsTabs && mOptionsTabs->selectedKey() == mMaskView->objectName())
+            updateHeight();
+    });
+    connect(mBlendView, &ZNCoreStackBlendView::contentsSizeChanged, this, [this] {
+        if (mOptionsTabs && mOptionsTabs->selectedKey() == mBlendView->objectName())
+            updateHeight();
+    });
+
+    // The opacity row shows only where it edits something: a bundle
+    // without blending options leaves it unbound.
+    const bool opacityRow = showsOpacitySubPane() && mBundle && mBundle->hasBlendingOptions();
+    mOptionsWidget = new ZNCoreStackOptionsWidget(opacityRow ? static_cast<QWidget *>(subPanes) : this);
+    mOptionsWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    if (opacityRow) {
+        auto *opacity = new VemoSubPane(tr("Opacity"), subPanes);
+        opacity->setObjectName(QLatin1String(kOpacitySubPane));
+        opacity->setControls(mOptionsWidget);
+        opacity->setPaneExpanded(false);
+        if (auto *form = qobject_cast<QFormLayout *>(subPanes->layout()))
+            form->insertRow(0, opacity);
+        else if (auto *box = qobject_cast<QBoxLayout *>(subPanes->layout()))
+            box->insertWidget(0, opacity);
+    } else {
+        mOptionsWidget->hide();
+    }
+
+    for (VemoSubPane *subPane : subPanes->findChildren<VemoSubPane *>())
+        connect(subPane, &VemoSubPane::paneExpandedChanged, this, [this] { updateHeight(); });
+
+    keepPageHeightsToSelectedTab();
+    mOptionsAreaHeight = optionsAreaHeight();
+    setGeometry(0, 0, width(), mOptionsAreaHeight);
+
+    connect(tabs, &VemoTabbedWidget::tabSelected, this, [this](const QString &name) {
+        if (mMaskView && name == mMaskView->objectName())
+            mMaskView->setStackBundle(mStackCtrlr, mBundle);
+        else if (mBlendView && name == mBlendView->objectName())
+            mBlendView->setStackItem(mStackCtrlr, mBundle);
+        else
+            optionsTabSelected();
+        updateHeight();
+    });
+    connect(tabs, &VemoTabbedWidget::tabCollapseDidChange, this, [this] { updateHeight(); });
+
+    if (IVemoPanePreferences *kept = preferences())
+        setPreferences(kept);
+}
+
+QWidget *ZNCoreStackPane::createExtraOptionsTab(VemoTabbedWidget *)
+{
+    return nullptr;
+}
+
+void ZNCoreStackPane::keepPageHeightsToSelectedTab()
+{
+    // The page stack is as tall as its tallest page unless the others are
+    // left out of its size: the tab area follows the selected tab.
+    if (!mOptionsTabs)
+        return;
+    const QString selected = mOptionsTabs->selectedKey();
+    QWidget *stack = nullptr;
+    for (const QString &key : mOptionsTabs->keys()) {
+        QWidget *page = mOptionsTabs->page(key);
+        if (!page)
+            continue;
+        QSizePolicy policy = page->sizePolicy();
+        policy.setVerticalPolicy(key == selected ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+        page->setSizePolicy(policy);
+        stack = page->parentWidget();
+    }
+    // Hidden pages do not tell their stack that their size counts no more.
+    if (stack)
+        stack->updateGeometry();
+}
+
+int ZNCoreStackPane::optionsAreaHeight() const
+{
+    if (!mOptionsTabs)
+        return 0;
+    const int height = mOptionsTabs->layout() ? mOptionsTabs->layout()->sizeHint().height()
+                                              : mOptionsTabs->sizeHint().height();
+    return height + bottomMargin();
+}
+
+void ZNCoreStackPane::updateHeight()
+{
+    if (!mOptionsTabs)
+        return;
+    if (auto *paneLayout = layout()) {
+        const QMargins margins = paneLayout->contentsMargins();
+        paneLayout->setContentsMargins(margins.left(), margins.top(), margins.right(), bottomMargin());
+    }
+    keepPageHeightsToSelectedTab();
+    if (QLayout *tabsLayout = mOptionsTabs->layout()) {
+        tabsLayout->invalidate();
+        tabsLayout->activate();
+    }
+    const int height = optionsAreaHeight();
+    if (height == mOptionsAreaHeight)
+        return;
+    const int old = std::exchange(mOptionsAreaHeight, height);
+    setGeometry(0, 0, width(), this->height() + height - old);
+    mOptionsTabs->update();
+    autoResizeHeightIncrement(height - old);
+    if (VemoPane *container = pane())
+        container->updateGeometry();
+}
+
+void ZNCoreStackPane::setPreferences(IVemoPanePreferences *preferences)
+{
+    VemoPaneControlsWidget::setPreferences(preferences);
+    if (!mOptionsTabs)
+        return;
+    if (mAdjustments) {
+        mAdjustments->setPreferencePaneName(objectName());
+        mAdjustments->setPreferences(preferences);
+    }
+    if (mMaskView) {
+        mMaskView->setPreferencePaneName(QStringLiteral("ZNCoreStackPane/Masking"));
+        mMaskView->setPreferences(preferences);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Masking
+
+IPCEditorMasking *ZNCoreStackPane::editorMasking() const
+{
+    return dynamic_cast<IPCEditorMasking *>(mModuleCtrlr);
+}
+
+void ZNCoreStackPane::updateMaskThumbnail()
+{
+    const bool mask = mBundle && mBundle->maskGroup();
+    if (mask && pcDebugOptions().paneThumbnails) {
+        ZNCoreStackCtrlr *stack = mBundle->stackCtrlr();
+        if (stack && stack->hasPixels())
+            PCDeferredJobMgr::sharedInstance()->scheduleUpdateMaskThumbnail(mBundle, devicePixelRatioF());
+        return;
+    }
+    if (mMaskButton)
+        mMaskButton->resetIcon();
+}
+
+void ZNCoreStackPane::onMaskingClicked()
+{
+    if (!mBundle)
+        return;
+    if (mEditorCtrlr)
+        mEditorCtrlr->targetNode(mBundle);
+    startMasking(mBundle);
+    if (pcDebugOptions().newMaskingUI)
+        selectMaskingTab();
+    else if (IPCEditorMasking *masking = editorMasking())
+        masking->startMaskPainting(true);
+}
+
+void ZNCoreStackPane::startMasking(ZNCoreStackBundle *bundle)
+{
+    if (!bundle)
+        return;
+    if (bundle->supportsMask() && !bundle->maskGroup()) {
+        // The new mask is part of the bundle from now on; the stack
+        // controller tells its listeners.
+        if (bundle->makeMask() == 0 && mStackCtrlr)
+            mStackCtrlr->stackChanged(false);
+    }
+    if (!isVisible() || !mEmitter)
+        return;
+    const ZNCoreStackNode *parentGroup = bundle->parent();
+    const QString groupClass = parentGroup ? parentGroup->classID() : QString();
+    static const char *const kPaintedGroups[] = {PCModel::kGroupEffects,    PCModel::kGroupOverallSettings,
+                                                 PCModel::kGroupLayer,      PCModel::kGroupAdjustment,
+                                                 PCModel::kGroupPortrait,   PCModel::kGroupSky};
+    for (const char *group : kPaintedGroups)
+        if (groupClass == QLatin1String(group)) {
+            emit mEmitter->selectMaskBrushTool();
+            return;
+        }
+}
+
+void ZNCoreStackPane::selectMaskingTab()
+{
+    if (mOptionsTabs && mMaskView)
+        mOptionsTabs->selectTab(mMaskView->objectName());
+}
+
+void ZNCoreStackPane::onBlendingOptionsClicked()
+{
+    if (!mEditorCtrlr || !mBundle)
+        return;
+    mEditorCtrlr->targetNode(mBundle);
+    if (IPCEditorMasking *masking = editorMasking())
+        masking->showBlendingOptions();
+}
+
+void ZNCoreStackPane::onMaskingContextMenu(const QPoint &inGlobalPos)
+{
+    IPCEditorMasking *masking = editorMasking();
+    if (QMenu *menu = masking ? masking->maskContextMenu() : nullptr)
+        menu->exec(inGlobalPos);
+}
+
+namespace {
+
+// The editor's "ShowMaskPreviewHover" setting, on unless the settings say
+// otherwise.
+bool showMaskPreviewHover(PCController *editor)
+{
+    TYLHost *host = editor ? editor->host() : nullptr;
+    IZNPreferences *preferences = host ? host->preferences() : nullptr;
+    bool on = true;
+    if (preferences && preferences->boolValue(QLatin1String(ZNPreferenceKeys::kShowMaskPreviewHover), on) != 0)
+        on = true;
+    return on;
+}
+
+unsigned long long addressOf(const void *pointer)
+{
+    return static_cast<unsigned long long>(reinterpret_cast<quintptr>(pointer));
+}
+
+} // namespace
+
+void ZNCoreStackPane::updateMaskPreviewOnHover()
+{
+    IPCEditorMasking *masking = editorMasking();
+    const bool enabled = showMaskPreviewHover(mEditorCtrlr);
+    const bool logging = pcDebugOptions().logMaskPreviewHover;
+    ZNCoreViewMaskPreview preview;
+    if (masking)
+        preview = masking->maskPreview();
+    const bool showMask = masking && masking->showMaskPreference();
+    const bool proceeds = enabled && masking && mBundle && mBundle->maskGroup()
+                          && (!showMask || preview.mode() == ZNCoreViewMaskPreview::kModeMask);
+    if (!proceeds) {
+        if (logging)
+            ZNLogWithParams(3, "ZNCoreStackPane", 0,
+                            "MaskPreviewHover: composite-request-skipped enabled=%d controller=%llx bundle=%llx "
+                            "show_mask=%d",
+                            int(enabled), addressOf(mModuleCtrlr), addressOf(mBundle), int(showMask));
+        return;
+    }
+    if (logging)
+        ZNLogWithParams(3, "ZNCoreStackPane", 0, "MaskPreviewHover: composite-request bundle=%llx", addressOf(mBundle));
+    mHoverPreviewWasMaskMode = preview.mode() == ZNCoreViewMaskPreview::kModeMask;
+    if (mHoverPreviewWasMaskMode)
+        preview.setMode(ZNCoreViewMaskPreview::kModeOverlay);
+    preview.setCompositeMaskPreview(mBundle);
+    masking->setMaskPreview(preview);
+    mHoverPreviewActive = true;
+}
+
+void ZNCoreStackPane::clearMaskPreviewOnLeave()
+{
+    IPCEditorMasking *masking = editorMasking();
+    if (mHoverPreviewActive && masking) {
+        ZNCoreViewMaskPreview preview = masking->maskPreview();
+        if (preview.bundle() == mBundle && preview.isCompositeMaskPreview()) {
+            if (pcDebugOptions().logMaskPreviewHover)
+                ZNLogWithParams(3, "ZNCoreStackPane", 0, "MaskPreviewHover: composite-clear bundle=%llx",
+                                addressOf(mBundle));
+            preview.clearMask();
+            if (mHoverPreviewWasMaskMode)
+                preview.setMode(ZNCoreViewMaskPreview::kModeMask);
+            masking->setMaskPreview(preview);
+        }
+    }
+    mHoverPreviewActive = false;
+}
+
+void ZNCoreStackPane::zoomViewToFit()
+{
+    if (ZNCoreViewController *view = mEditorCtrlr ? mEditorCtrlr->viewController() : nullptr)
+        view->zoomToFit();
+}
+
+// ---------------------------------------------------------------------------
+// Targeting and the container
+
+void ZNCoreStackPane::setTargetPresentation(int presentation)
+{
+    if (presentation != mTargetPresentation) {
+        if (ZNCoreStackCtrlr::logUITargeting())
+            ZNLogWithParams(3, "ZNCoreStackPane", 0,
+                            "Filter targeting: pane presentation bundle=%s previous=%d requested=%d",
+                            mBundle ? mBundle->classID().toUtf8().constData() : "None", mTargetPresentation,
+                            presentation);
+        mTargetPresentation = presentation;
+    }
+    updateSelectionState();
+    if (mMaskView)
+        mMaskView->setPaneSelectionVisible(presentation == 1);
+}
+
+void ZNCoreStackPane::updateSelectionState()
+{
+    VemoPane *container = pane();
+    if (!container)
+        return;
+    const int state = mTargetPresentation == 1   ? VemoFramePane::SelectionTarget
+                      : mTargetPresentation == 2 ? VemoFramePane::SelectionContainsTarget
+                                                 : VemoFramePane::SelectionNone;
+    container->setPaneSelectionState(state);
+}
+
+void ZNCoreStackPane::updateMaskViewSelection()
+{
+    if (mMaskView)
+        mMaskView->updateSelection();
+}
+
+void ZNCoreStackPane::willRemoveFromContainer()
+{
+    VemoPaneControlsWidget::willRemoveFromContainer();
+    clearMaskPreviewOnLeave();
+    mHeaderIcon = nullptr;
+    mMaskButton = nullptr;
+    mResetButton = nullptr;
+    mRemoveButton = nullptr;
+    unregisterDeferredJobs();
 }

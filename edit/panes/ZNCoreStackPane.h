@@ -13,6 +13,13 @@
 // release, a pick) pushes one bundle-change command holding the saved and
 // the current state, already applied, and emits modelChanged.
 //
+// Around the controls stand the header (mask button, reset and remove
+// buttons, on/off switch, rename, overflow menu) and, for bundles with
+// blending options, the options tabs: the pane's own controls as
+// "Adjustments" (with a collapsed "Opacity" sub-pane on top), "Masking" and
+// "Blending". Switching on or off, renaming, resetting and removing are one
+// undoable command each.
+//
 // GUI thread only.
 
 #include "edit/controller/PCDeferredJobMgr.h"
@@ -20,6 +27,7 @@
 #include "edit/panes/ZNCoreStackPaneSetup.h"
 #include "platform/core/CBaseCore.h"
 #include "platform/corefoundation/CFBase.h"
+#include "platform/widgets/VemoMaskToolButton.h"
 #include "platform/widgets/VemoPaneControlsWidget.h"
 #include "platform/widgets/VemoResetToolButton.h"
 #include "platform/widgets/VemoToolButton.h"
@@ -28,18 +36,25 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QPointer>
 #include <QtCore/QVariant>
+#include <QtGui/QPixmap>
+#include <QtWidgets/QLabel>
 
 #include <map>
 #include <vector>
 
+class IPCEditorMasking;
+class IVemoPanePreferences;
 class IZNModuleCtrlr;
 class PCController;
 class PCEmitter;
 class PCToolController;
+class QMenu;
 class TYLAssetMgr;
 class TYLUndoStack;
 class VemoSteppedHSliderDoubleEditWidgetBase;
 class VemoSteppedHSliderEditWidgetBase;
+class VemoSubPanes;
+class VemoTabbedWidget;
 class ZNCoreStackBlendView;
 class ZNCoreStackBundle;
 class ZNCoreStackCmdBundleChange;
@@ -48,6 +63,7 @@ class ZNCoreStackGroup;
 class ZNCoreStackItem;
 class ZNCoreStackMaskView;
 class ZNCoreStackNode;
+class ZNCoreStackOptionsWidget;
 
 class ZNCoreStackPane : public VemoPaneControlsWidget, public CBaseCore, public IPCDeferredJobListener
 {
@@ -76,7 +92,78 @@ public:
     virtual bool isAffectedBy(ZNCoreStackNode *node) const;
     // Whether a click or focus on the widget makes the bundle the target.
     virtual bool targetsOnInteraction(QObject *widget) const;
-    virtual void updateMaskThumbnail() {}
+
+    // ---- Header. The pane's container puts these beside the name; each
+    // is made anew on every call and belongs to the caller.
+    // The header icon (when shown) and the mask button; null when the
+    // pane shows neither.
+    virtual QWidget *createLeftHeaderWidget();
+    // The reset and remove buttons; null when the pane offers neither.
+    virtual QWidget *createRightHeaderWidget();
+    // Asks for a new picture of the bundle's mask for the mask button, or
+    // puts the plain symbol back when there is no mask to show.
+    virtual void updateMaskThumbnail();
+    // The icon label shows the pixmap, and only a non-null one.
+    virtual void setHeaderIcon(const QPixmap &pixmap);
+    virtual bool showsHeaderIcon() const { return false; }
+    virtual bool offersBlendingOptions() const { return true; }
+    virtual bool offersReset() const { return true; }
+    virtual bool offersRemove() const { return true; }
+    // The header's name becomes the bundle's display name (when editable).
+    void updateHeaderName();
+    // Whether the header switch pushes a command (the default) or only
+    // switches the bundle.
+    void setOnOffUndoable(bool undoable) { mOnOffUndoable = undoable; }
+    bool onOffUndoable() const { return mOnOffUndoable; }
+
+    // ---- Targeting. 0 the bundle is not the editor's target, 1 it is, 2
+    // the target lies inside this pane (a layer's).
+    virtual void setTargetPresentation(int presentation);
+    int targetPresentation() const { return mTargetPresentation; }
+    // The container pane's selection look for the presentation.
+    virtual void updateSelectionState();
+    void updateMaskViewSelection();
+
+    // ---- Masking.
+    // Makes the bundle the target, gives it a mask when it has none and
+    // turns to its Masking tab.
+    virtual void onMaskingClicked();
+    void startMasking(ZNCoreStackBundle *bundle);
+    void selectMaskingTab();
+    // The bundle's whole mask shows in the view while the pointer rests on
+    // the mask button (when the "ShowMaskPreviewHover" setting is on), and
+    // the view's preview goes back as it was when it leaves.
+    void updateMaskPreviewOnHover();
+    void clearMaskPreviewOnLeave();
+    bool hoverPreviewActive() const { return mHoverPreviewActive; }
+    void zoomViewToFit();
+
+    // ---- Options tabs.
+    // Moves the pane's form into the "Adjustments" tab beside "Masking"
+    // and "Blending"; bindBundle calls it for bundles with blending options
+    // (or panes that want the tabs).
+    virtual void buildOptionsTabs();
+    virtual bool optionsTabsCollapsible() const { return false; }
+    virtual int bottomMargin() const { return 0; }
+    virtual bool showsOpacitySubPane() const { return true; }
+    virtual bool wantsOptionsTabs() const { return false; }
+    // A tab before "Adjustments", selected first; none by default.
+    virtual QWidget *createExtraOptionsTab(VemoTabbedWidget *tabs);
+    virtual QString extraOptionsTabName() const { return QString(); }
+    virtual QString extraOptionsTabTitle() const { return QString(); }
+    // A tab other than Masking and Blending was selected.
+    virtual void optionsTabSelected() {}
+    // Follows a change of the tab area's height: the pane grows or shrinks
+    // by the difference.
+    void updateHeight();
+    int optionsAreaHeight() const;
+    VemoTabbedWidget *optionsTabs() const { return mOptionsTabs; }
+    ZNCoreStackOptionsWidget *optionsWidget() const { return mOptionsWidget; }
+
+    void setPreferences(IVemoPanePreferences *preferences) override;
+    void willRemoveFromContainer() override;
+    // The overflow menu's entries: "Reset", "Remove", "Blending".
+    void populateOverflowMenu(QMenu *menu) override;
 
     // Rebinds every record to the stack item of its class in bundle; a
     // record whose class the bundle lacks keeps its item.
@@ -120,17 +207,18 @@ public:
     QString categoryName() const { return mCategoryName; }
     bool moveable() const { return mMoveable; }
     QByteArray personalityID() const { return mPersonalityID; }
-    int targetPresentation() const { return mTargetPresentation; }
     bool styleSettingsModified() const { return mStyleSettingsModified; }
     ZNCoreStackMaskView *maskView() const { return mMaskView; }
     ZNCoreStackBlendView *blendView() const { return mBlendView; }
     VemoResetToolButton *resetButton() const { return mResetButton; }
     VemoToolButton *removeButton() const { return mRemoveButton; }
+    VemoMaskToolButton *maskButton() const { return mMaskButton; }
+    QLabel *headerIcon() const { return mHeaderIcon; }
 
     virtual TYLUndoStack *undoStack() const { return mUndoStack; }
 
-    // Deferred jobs of the bundle (thumbnails); the header's masking work
-    // follows them.
+    // Deferred jobs of the bundle: a finished mask thumbnail becomes the
+    // mask button's picture.
     void jobCompleted(PCDeferredJob *job) override;
 
 signals:
@@ -149,11 +237,17 @@ public slots:
     virtual void combobox_currentIndexChanging(int inCurrentIndex);
     virtual void combobox_currentIndexChanged(int inCurrentIndex);
     virtual void subPaneCheckboxChanged(bool checked);
-    virtual void onDeleteClicked() {}
-    virtual void onResetClicked(bool) {}
+    // Pushes the bundle's removal; nothing for a permanent bundle.
+    virtual void onDeleteClicked();
+    // Pushes the bundle's reset to its defaults.
+    virtual void onResetClicked(bool checked = false);
     virtual void onLabelDoubleClicked();
     virtual void comboBoxHidePopup();
-    virtual void onOffChangedSlot(bool) {}
+    // The header switch: the bundle on or off, one command.
+    virtual void onOffChangedSlot(bool inOn);
+    void onBlendingOptionsClicked();
+    // The editor's mask menu at a global position.
+    void onMaskingContextMenu(const QPoint &inGlobalPos);
     virtual void onStyleUpdateButtonTextIfModified(ZNCoreStackPaneItemDesc *) {}
 
 public:
@@ -180,17 +274,13 @@ public:
     virtual bool endLiveUpdate();
     virtual void updateStyleButtons(const QString &, const QString &, bool) {}
     virtual void notifyStackChanged(bool live);
-    virtual void setTargetPresentation(int presentation) { mTargetPresentation = presentation; }
-    virtual bool showsOpacitySubPane() const { return true; }
-    virtual bool wantsOptionsTabs() const { return false; }
     virtual void controlsDidUpdate() {}
 
 protected:
     void showEvent(QShowEvent *event) override;
-
-    // The options tabs' views, made by the options tabs; the pane keeps
-    // them bound to its bundle.
-    void setOptionsViews(ZNCoreStackMaskView *maskView, ZNCoreStackBlendView *blendView);
+    // A new name from the header's editor: one command (an empty user name
+    // when it is the class's name).
+    void onHeaderNameChanged(const QString &inHeaderName) override;
 
 private:
     int bindElement(ZNCoreStackBundle *bundle, const QJsonObject &element, QList<QWidget *> &tabFocus);
@@ -209,6 +299,9 @@ private:
     void restoreUnpickedCombo(ZNCoreStackPaneItemDesc *record);
     void registerDeferredJobs();
     void unregisterDeferredJobs();
+    IPCEditorMasking *editorMasking() const;
+    VemoSubPanes *moveFormIntoSubPanes();
+    void keepPageHeightsToSelectedTab();
 
     bool mFirstShow = true;
     ItemRecordMap mItems;
@@ -218,9 +311,16 @@ private:
     ZNCoreStackGroup *mGroup = nullptr;
     ZNCoreStackBundle *mDeferredJobBundle = nullptr;   // the bundle the job manager knows us for
     int mTargetPresentation = 0;
+    QPointer<QLabel> mHeaderIcon;
+    QPointer<VemoMaskToolButton> mMaskButton;
+    ZNCoreStackOptionsWidget *mOptionsWidget = nullptr;
+    VemoTabbedWidget *mOptionsTabs = nullptr;
+    VemoSubPanes *mAdjustments = nullptr;
     ZNCoreStackMaskView *mMaskView = nullptr;
     ZNCoreStackBlendView *mBlendView = nullptr;
+    int mOptionsAreaHeight = 0;
     QPointer<VemoResetToolButton> mResetButton;
+    bool mResetButtonConnected = false;
     QPointer<VemoToolButton> mRemoveButton;
     bool mLiveUpdateMarksDirty = false;
     int mWeight = 0;
@@ -237,5 +337,8 @@ private:
     PCEmitter *mEmitter = nullptr;
     QString mClassID;
     bool mBundlePermanent = false;
+    bool mOnOffUndoable = true;
+    bool mHoverPreviewActive = false;
+    bool mHoverPreviewWasMaskMode = false;
     ZNCoreStackCmdBundleChange *mHoldCommand = nullptr;   // owned
 };

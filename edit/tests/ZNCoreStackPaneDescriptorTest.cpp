@@ -28,11 +28,12 @@ struct Bound {
     ZNRef<PCStackCtrlr> stack{new PCStackCtrlr};
     DenoiseTestPane pane{false};
 
-    explicit Bound(ZNCoreStackBundle *node = nullptr)
+    explicit Bound(ZNCoreStackBundle *node = nullptr, bool optionsTabs = true)
     {
         ZNCoreStackPaneSetup setup;
         setup.node = node ? node : stack->denoiseAIBundle();
         setup.stackCtrlr = stack.get();
+        setup.optionsTabsAllowed = optionsTabs;
         EXPECT_EQ(pane.bindBundle(setup), 0);
         pane.setEnabled(false);
     }
@@ -250,15 +251,16 @@ TEST(ZNCoreStackPaneDescriptor, TheOpacityRowBindsOnlyWhenItsWidgetsExist)
     ASSERT_TRUE(vignette->hasBlendingOptions());
 
     // Without the options tabs the pane's own controls bind and the pane works.
-    Bound without(vignette.get());
+    Bound without(vignette.get(), false);
     EXPECT_EQ(without.load(QStringLiteral("[]")), 0);
     EXPECT_TRUE(without.pane.items().empty());
     EXPECT_TRUE(without.pane.isEnabled());
 
+    // The options tabs bring the opacity row, which the built-in element
+    // binds after the pane's own controls.
     Bound with(vignette.get());
-    auto *opacity = new VemoHSliderEditWidget(&with.pane);
-    opacity->setObjectName(QStringLiteral("blendingOptionsOpacitySlider"));
-    opacity->setLabelObjectName(QStringLiteral("blendingOptionsOpacityLabel"));
+    auto *opacity = with.pane.findChild<VemoHSliderEditWidget *>(QStringLiteral("blendingOptionsOpacitySlider"));
+    ASSERT_TRUE(opacity);
     EXPECT_EQ(with.load(QStringLiteral("[]")), 0);
     ZNCoreStackPaneItemDesc *record = with.pane.findRegionItem(opacity);
     ASSERT_TRUE(record);

@@ -27,25 +27,6 @@
 
 namespace {
 
-void sendMouse(QWidget *w, QEvent::Type type, const QPointF &local)
-{
-    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
-    QMouseEvent event(type, local, w->mapToGlobal(local), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-                      held, Qt::NoModifier);
-    QApplication::sendEvent(w, &event);
-}
-
-// Presses the value handle where it stands, moves through the track
-// positions and releases at the last one.
-void drag(VemoSliderTrack *track, const std::vector<int> &positions)
-{
-    const auto at = [track](int position) { return QPointF(track->xForPosition(position), track->height() / 2); };
-    sendMouse(track, QEvent::MouseButtonPress, at(track->position(VemoSliderValueHandle)));
-    for (int p : positions)
-        sendMouse(track, QEvent::MouseMove, at(p));
-    sendMouse(track, QEvent::MouseButtonRelease, at(positions.back()));
-}
-
 std::vector<int> steps(int from, int count)
 {
     std::vector<int> positions;
@@ -74,14 +55,6 @@ void hold(VemoLabel *label, const std::function<void()> &during)
     sendMouse(label, QEvent::MouseButtonRelease, centre);
 }
 
-void typeAndCommit(VemoIntLineEditBase *edit, const QString &text)
-{
-    edit->setText(text);
-    edit->setModified(true);
-    QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QApplication::sendEvent(edit, &key);
-}
-
 // Opens the list, moves over the items and closes it, with a pick of the
 // last item or without.
 void hoverCombo(VemoComboBoxBase *combo, const QList<int> &items, bool pick)
@@ -96,15 +69,6 @@ void hoverCombo(VemoComboBoxBase *combo, const QList<int> &items, bool pick)
         combo->hidePopup();
     }
     QCoreApplication::processEvents();   // the list reports its close from the event loop
-}
-
-CFStringRef key(const char *name)
-{
-    static QHash<QString, CFStringRef> keys;
-    CFStringRef &k = keys[QString::fromLatin1(name)];
-    if (!k)
-        k = CFStringCreateWithCString(nullptr, name, kCFStringEncodingUTF8);
-    return k;
 }
 
 class PaneGestures : public ::testing::Test

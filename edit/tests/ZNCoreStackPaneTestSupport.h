@@ -21,8 +21,48 @@
 #include "platform/qtcore/services/stack/ZNCoreStackRefs.h"
 #include "platform/tyl/IZNModuleCtrlr.h"
 
+#include "platform/qtcore/services/stack/ZNCoreStackKeys.h"
+
+#include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QVBoxLayout>
 #include <gtest/gtest.h>
+
+#include <vector>
+
+// Parameter keys by name.
+using ZNCoreStack::key;
+
+// ---------------------------------------------------------------------------
+// A user's hand on the controls.
+
+inline void sendMouse(QWidget *w, QEvent::Type type, const QPointF &local)
+{
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
+    QMouseEvent event(type, local, w->mapToGlobal(local), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      held, Qt::NoModifier);
+    QApplication::sendEvent(w, &event);
+}
+
+// Presses the value handle where it stands, moves through the track
+// positions and releases at the last one.
+inline void drag(VemoSliderTrack *track, const std::vector<int> &positions)
+{
+    const auto at = [track](int position) { return QPointF(track->xForPosition(position), track->height() / 2); };
+    sendMouse(track, QEvent::MouseButtonPress, at(track->position(VemoSliderValueHandle)));
+    for (int p : positions)
+        sendMouse(track, QEvent::MouseMove, at(p));
+    sendMouse(track, QEvent::MouseButtonRelease, at(positions.back()));
+}
+
+inline void typeAndCommit(VemoIntLineEditBase *edit, const QString &text)
+{
+    edit->setText(text);
+    edit->setModified(true);
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(edit, &key);
+}
 
 class PaneTestModuleCtrlr : public IZNModuleCtrlr
 {

@@ -1,5 +1,8 @@
 #include "edit/tools/PCToolController.h"
 
+#include "edit/controller/PCController.h"
+#include "edit/emitter/PCEmitter.h"
+
 PCToolController::PCToolController()
 {
     auto *button = new QToolButton;
@@ -44,8 +47,30 @@ void PCToolController::switchToTool(int toolID)
         changeTool(toolID);
 }
 
+void PCToolController::beginOneShotTool(int tool)
+{
+    endOneShotTool();
+    mToolBeforeOneShot = mCurrentTool;
+    changeTool(tool);
+    mOneShotActive = true;
+}
+
+void PCToolController::endOneShotTool()
+{
+    if (mOneShotActive)
+        changeTool(mToolBeforeOneShot);
+    mOneShotActive = false;
+}
+
 void PCToolController::changeTool(int toolID)
 {
+    // Any selection while a run is on ends the run; whoever ran it learns
+    // of it from the emitter.
+    if (mOneShotActive) {
+        mOneShotActive = false;
+        if (PCEmitter *emitter = mController ? mController->emitter() : nullptr)
+            emit emitter->clearOneShotToolSession();
+    }
     emit toolAboutToChange();
     mCurrentTool = toolID;
     if (mPanAndZoomButton)

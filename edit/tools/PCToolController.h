@@ -50,6 +50,16 @@ public:
     int currentToolID() const { return mCurrentTool; }
     int toolMode() const { return mToolMode; }
     void setToolMode(int mode, bool force);
+    // One-shot runs: a pane takes up a view tool for one task (a level
+    // line, a colour pick) and the tool in use before comes back after it.
+    // A run on is ended first; then the current tool is remembered and tool
+    // selected. No tool yet declares an event that ends its run by itself,
+    // so a run lasts until endOneShotTool or another tool's selection.
+    virtual void beginOneShotTool(int tool);
+    // Selects the remembered tool again; nothing when no run is on.
+    virtual void endOneShotTool();
+    bool oneShotToolActive() const { return mOneShotActive; }
+
     // The current tool takes keys (or gestures) itself.
     bool toolTakesKeys() const { return false; }
     bool toolTakesGestures() const { return false; }
@@ -69,4 +79,6 @@ private:
     int mCurrentTool = kToolNone;
     int mToolMode = kToolModeRest;
     int mEndedEdits = 0;
+    bool mOneShotActive = false;
+    int mToolBeforeOneShot = kToolNone;
 };

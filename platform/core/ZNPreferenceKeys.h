@@ -24,4 +24,10 @@ inline constexpr char kRecentList2[] = "RecentList2";
 inline constexpr char kLastOpenPath[] = "LastOpenPath";
 inline constexpr char kLastPreviewZoom[] = "LastPreviewZoomSettingV3";
 
+// Flags the editor reads: whether a filter pane previews its mask while the
+// pointer rests on the pane's mask button.
+inline constexpr char kShowMaskPreviewHover[] = "ShowMaskPreviewHover";
+// Whether a persona's filter panes start collapsed when they are first shown.
+inline constexpr char kDevelopPanesFirstShow[] = "DevelopPanesFirstShow";
+
 } // namespace ZNPreferenceKeys

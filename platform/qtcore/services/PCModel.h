@@ -18,6 +18,12 @@ public:
     static constexpr const char *kGroupRetouch = "ZNCoreStackGroupRetouch";
     static constexpr const char *kGroupEffects = "ZNCoreStackGroupEffects";
     static constexpr const char *kGroupMask = "ZNCoreStackGroupMask";
+    // Groups of the personas that paint masks on their filters.
+    static constexpr const char *kGroupOverallSettings = "ZNCoreStackGroupOverallSettings";
+    static constexpr const char *kGroupLayer = "ZNCoreStackGroupLayer";
+    static constexpr const char *kGroupAdjustment = "ZNCoreStackGroupAdjustment";
+    static constexpr const char *kGroupPortrait = "ZNCoreStackGroupPortrait";
+    static constexpr const char *kGroupSky = "ZNCoreStackGroupSky";
     // Bundles of the develop group.
     static constexpr const char *kBundleDetails = "ZNCoreStackBundleChildDetails";
     static constexpr const char *kBundleColorTone = "ZNCoreStackBundleColorTone";
