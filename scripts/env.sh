@@ -10,13 +10,18 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev sqlite3 liblcms2-dev libexiv2-dev
   libjpeg62-turbo-dev libpng-dev libtiff-dev libheif-dev libwebp-dev
-  libopencv-core-dev libopencv-imgproc-dev
+  libopencv-core-dev libopencv-imgproc-dev libopencv-photo-dev libopencv-dnn-dev
   libzip-dev zlib1g-dev libdeflate-dev libopenjp2-7-dev
+  libjxl-dev
+  # Independent readers that the export-format tests open written files with.
+  libopenjp2-tools libheif-examples libjxl-tools libraw-bin libimage-exiftool-perl
   xvfb xauth
+  # Independent readers of the layered PSD files the document layer writes.
+  imagemagick python3-psd-tools
 )
 # The tools the benchmarks are set against; tests do not need them, so
 # only scripts/bench.sh installs them.
-BENCH_PACKAGES=(libvips-tools libjpeg-turbo-progs libtiff-tools libheif-examples libopenjp2-tools)
+BENCH_PACKAGES=(libvips-tools libjpeg-turbo-progs libtiff-tools libheif-examples libopenjp2-tools gmic libjxl-tools)
 
 hd_install() {
   local missing=()

@@ -1,5 +1,6 @@
 #include "platform/document/ZNDocDecodePrivate.h"
 #include "platform/document/ZNDocJpegError.h"
+#include "platform/document/ZNImageFormatExportPrivate.h"
 
 #include "platform/core/ZNProgress.h"
 #include "platform/document/ZNDocImageReader.h"
@@ -1303,6 +1304,10 @@ ZNDocPixels decode(ZNDocFileKind kind, const uint8_t *data, size_t size, const Z
         return decodeHeif(data, size, request);
     case ZNDocFileKind::Webp:
         return decodeWebp(data, size, request);
+    case ZNDocFileKind::Jp2:
+        return ZNImageFormatExport::decodeJp2(data, size, request);
+    case ZNDocFileKind::Jxl:
+        return ZNImageFormatExport::decodeJxl(data, size, request);
     default:
         return failure(kNotSupported, "not an image this reader decodes");
     }

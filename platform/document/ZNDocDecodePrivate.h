@@ -18,7 +18,7 @@
 #include <new>
 #include <vector>
 
-enum class ZNDocFileKind { Unknown, Jpeg, Png, Tiff, Heif, Webp, Raw };
+enum class ZNDocFileKind { Unknown, Jpeg, Png, Tiff, Heif, Webp, Raw, Jp2, Jxl };
 
 // The kind of a file from its first 256 bytes. A TIFF-structured file is
 // Raw when its suffix is a camera raw's or its header is a Canon raw's.

@@ -9,6 +9,7 @@
 #include "platform/corefoundation/CFString.h"
 #include "platform/document/ZNDocDecodePrivate.h"
 #include "platform/document/ZNDocInProgress.h"
+#include "platform/document/ZNImageFormatExportPrivate.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -618,6 +619,8 @@ void ZNDocSetUpExiv2()
 
 ZNDocFileKind ZNDocDetectFileKind(const QByteArray &head, const QString &suffix)
 {
+    if (const ZNDocFileKind kind = ZNImageFormatExport::detectKind(head); kind != ZNDocFileKind::Unknown)
+        return kind;
     switch (detectFormat(head)) {
     case Format::Jpeg:
         return ZNDocFileKind::Jpeg;

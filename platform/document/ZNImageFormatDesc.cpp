@@ -45,13 +45,13 @@ const std::vector<ZNImageFormatDesc> &descriptors()
             {kZNImageFormatTypeJPEG, "JPEG", false, true, {"jpg", "jpeg", "jpe"}},
             {kZNImageFormatTypeTIFF, "TIFF", true, true, {"tif", "tiff"}},
             {kZNImageFormatTypePNG, "PNG", true, true, {"png"}},
-            {kZNImageFormatTypePSD, "Photoshop", true, false, {"psd"}},
-            {kZNImageFormatTypePSB, "Photoshop Large Document", true, false, {"psb"}},
-            {kZNImageFormatTypeJPEG2000, "JPEG 2000", true, false, {"jp2", "j2k"}},
-            {kZNImageFormatTypeDNG, "DNG", false, false, {"dng"}},
+            {kZNImageFormatTypePSD, "PSD", true, true, {"psd"}},
+            {kZNImageFormatTypePSB, "PSB", true, true, {"psb"}},
+            {kZNImageFormatTypeJPEG2000, "JPEG 2000", true, true, {"jp2", "j2k"}},
+            {kZNImageFormatTypeDNG, "DNG", false, true, {"dng"}},
             {kZNImageFormatTypeZNPhoto, "ZNPhoto", true, false, {"znphoto"}},
-            {kZNImageFormatTypeHEIC, "HEIC", true, false, {"heic", "heif"}},
-            {kZNImageFormatTypeJPEGXL, "JPEG XL", true, false, {"jxl"}},
+            {kZNImageFormatTypeHEIC, "HEIC", true, true, {"heic", "heif"}},
+            {kZNImageFormatTypeJPEGXL, "JPEG XL", true, true, {"jxl"}},
         };
         std::vector<ZNImageFormatDesc> descs;
         for (const Entry &entry : entries) {

@@ -11,6 +11,7 @@
 #include "platform/document/ZNDocInProgress.h"
 #include "platform/document/ZNDocNativePrivate.h"
 #include "platform/document/ZNDocURLPath.h"
+#include "platform/document/ZNImageFormatPSD.h"
 #include "platform/document/ZNMetaData.h"
 
 #include <QtCore/QFile>
@@ -140,7 +141,8 @@ Image fitted(ZNImageRef image, int32_t width, int32_t height, int threads)
 bool isImageSuffix(const QString &suffix)
 {
     static const QStringList suffixes = {"jpg", "jpeg", "jpe", "jfif", "png", "tif", "tiff",
-                                         "heic", "heif", "hif", "avif", "webp", "znphoto"};
+                                         "heic", "heif", "hif", "avif", "webp", "znphoto",
+                                         "jp2", "j2k", "jxl"};
     return suffixes.contains(suffix.toLower()) || ZNDocIsRawExtension(suffix);
 }
 
@@ -390,6 +392,12 @@ int readDoc(CFURLRef url, ZNProgressRef progress, const Request &request, ZNDocR
                       code);
         return code;
     }
+    if (ZNDocPSD::typeOfData(head.constData(), size_t(head.size()))) {
+        const int code = ZNDocPSD::readFile(path, url, request, request.addTransparency, progress, outDoc);
+        if (code == kOK)
+            adoptSmartPhotoSettings(*outDoc);
+        return code;
+    }
     ZNDocFileKind kind = ZNDocDetectFileKind(head, info.suffix());
     if (kind == ZNDocFileKind::Unknown) {
         if (ZNDocIsRawExtension(info.suffix()) && ZNDocExiv2Recognises(path))
@@ -477,6 +485,10 @@ ZNImageFormatType typeOfKind(ZNDocFileKind kind, const QString &suffix)
         return kZNImageFormatTypeHEIC;
     case ZNDocFileKind::Webp:
         return kZNImageFormatTypeWebP;
+    case ZNDocFileKind::Jp2:
+        return kZNImageFormatTypeJPEG2000;
+    case ZNDocFileKind::Jxl:
+        return kZNImageFormatTypeJPEGXL;
     case ZNDocFileKind::Raw:
         if (suffix.compare(QLatin1String("dng"), Qt::CaseInsensitive) == 0)
             return kZNImageFormatTypeDNG;
@@ -500,6 +512,10 @@ ZNDocFileKind kindOfType(ZNImageFormatType type)
         return ZNDocFileKind::Heif;
     case kZNImageFormatTypeWebP:
         return ZNDocFileKind::Webp;
+    case kZNImageFormatTypeJPEG2000:
+        return ZNDocFileKind::Jp2;
+    case kZNImageFormatTypeJPEGXL:
+        return ZNDocFileKind::Jxl;
     default:
         return ZNDocFileKind::Unknown;
     }
@@ -532,6 +548,8 @@ int ZNImageFormatTypeFromData(CFDataRef data, ZNImageFormatType *outType)
         *outType = kZNImageFormatTypeZNPhoto;
         return kOK;
     }
+    if ((*outType = ZNDocPSD::typeOfData(head.constData(), size_t(head.size()))) != kZNImageFormatTypeUnknown)
+        return kOK;
     *outType = typeOfKind(ZNDocDetectFileKind(head, QString()), QString());
     return *outType == kZNImageFormatTypeUnknown ? kNotSupported : kOK;
 }
@@ -568,6 +586,8 @@ int ZNImageFormatTypeFromFile(CFURLRef fileURL, ZNImageFormatType *outType)
         *outType = kZNImageFormatTypeZNPhoto;
         return kOK;
     }
+    if ((*outType = ZNDocPSD::typeOfData(head.constData(), size_t(head.size()))) != kZNImageFormatTypeUnknown)
+        return kOK;
     ZNDocFileKind kind = ZNDocDetectFileKind(head, info.suffix());
     if (kind == ZNDocFileKind::Unknown && !head.isEmpty() && ZNDocIsRawExtension(info.suffix())
         && ZNDocExiv2Recognises(path))

@@ -9,6 +9,8 @@
 #include "platform/document/ZNImageFormatWrite.h"
 #include "platform/document/ZNDocDecodePrivate.h"
 #include "platform/document/ZNDocNativePrivate.h"
+#include "platform/document/ZNImageFormatExportPrivate.h"
+#include "platform/document/ZNImageFormatPSD.h"
 #include "platform/document/ZNMetaDataPrivate.h"
 
 #include "platform/core/ZNColorProfile.h"
@@ -538,6 +540,11 @@ int ZNImageFormatCreateTemporaryBeside(const QString &target, QString &outPath)
     return createTemporary(target, outPath);
 }
 
+bool ZNImageFormatIsLayoutTag(const std::string &key)
+{
+    return isLayoutTag(key);
+}
+
 int ZNImageFormatErrorFromErrno(int error)
 {
     return (error == ENOSPC || error == EDQUOT) ? kDiskFull : 1001;
@@ -591,6 +598,10 @@ int ZNImageFormatSaveDoc(CFURLRef fileURL, int fileType, ZNImageFormatOptionsRef
         return 1005;
     if (fileType == kZNImageFormatTypeZNPhoto)
         return ZNDocNative::writeFile(target, doc, options, progress);
+    if (fileType == kZNImageFormatTypePSD || fileType == kZNImageFormatTypePSB)
+        return ZNDocPSD::writeFile(target, fileType, options, doc, progress);
+    if (ZNImageFormatExport::writes(fileType))
+        return ZNImageFormatExport::writeFile(target, fileType, options, doc, progress);
     Pixels pixels;
     int result = begin(fileType, options, doc, progress, pixels);
     if (result != 0)
@@ -635,6 +646,10 @@ int ZNImageFormatSaveDocToStream(ZNStreamRef stream, int fileType, ZNImageFormat
         return 1005;
     if (fileType == kZNImageFormatTypeZNPhoto)
         return ZNDocNative::writeStream(stream, doc, options, progress);
+    if (fileType == kZNImageFormatTypePSD || fileType == kZNImageFormatTypePSB)
+        return ZNDocPSD::writeStream(stream, fileType, options, doc, progress);
+    if (ZNImageFormatExport::writes(fileType))
+        return ZNImageFormatExport::writeStream(stream, fileType, options, doc, progress);
     Pixels pixels;
     int result = begin(fileType, options, doc, progress, pixels);
     if (result != 0)

@@ -7,6 +7,9 @@
 // 6 JPEG 2000, 7 large PSD, 8 PNG, 9 DNG, 10 native layered document,
 // 11 HEIC, 13 JPEG XL. This library writes JPEG, TIFF, PNG and the native
 // layered document (10; its container and codecs: ZNDocNative.h).
+// JPEG 2000, HEIC, JPEG XL and linear DNG: ZNImageFormatExportPrivate.h
+// (quality as the options' JPEG quality, 100 lossless where the format
+// has it; the options' thread count reaches the codecs).
 //
 // Result codes: 0; 1001 the file or its folder cannot be written; 112 the
 // disk (or the user's quota) is full; 1005 a null handle or a document

@@ -10,6 +10,7 @@
 #include "platform/corefoundation/CFURL.h"
 #include "platform/document/ZNDocDecodePrivate.h"
 #include "platform/document/ZNDocImageReader.h"
+#include "platform/document/ZNImageFormatExportPrivate.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -385,6 +386,31 @@ int readHeif(const QString &path, ZNMetaData &out)
     return 0;
 }
 
+// JPEG XL: exiv2 does not know the container; its Exif and XMP boxes are
+// read as HEIF's blocks are.
+int readJxl(const QString &path, ZNMetaData &out)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return kCorrupt;
+    const QByteArray bytes = file.readAll();
+    std::string exif, xmp;
+    if (!ZNImageFormatExport::jxlMetadataBoxes(reinterpret_cast<const uint8_t *>(bytes.constData()),
+                                               size_t(bytes.size()), &exif, &xmp))
+        return 0;  // a bare codestream holds no metadata
+    decodeHeifExif(exif, out.exif);
+    xmp.resize(std::strlen(xmp.c_str()));
+    if (!xmp.empty() && decodeXmp(xmp, out.xmp))
+        out.rawXmp[kZNMetaDataRawXMPSource] = createData(xmp);
+    return 0;
+}
+
+bool isJxl(const QFileInfo &info)
+{
+    QFile file(info.filePath());
+    return file.open(QIODevice::ReadOnly) && ZNDocDetectFileKind(file.read(256), info.suffix()) == ZNDocFileKind::Jxl;
+}
+
 bool isHeif(const QFileInfo &info)
 {
     QFile file(info.filePath());
@@ -431,7 +457,9 @@ int ZNMetaDataCreateFromFile(CFURLRef fileURL, ZNMetaDataRef *out)
         return kMissing;
     setUp();
     ZNMetaDataRef metaData = ZNMetaDataCreate();
-    const int result = isHeif(info) ? readHeif(path, *metaData) : readWithExiv2(path, info, *metaData);
+    const int result = isHeif(info)  ? readHeif(path, *metaData)
+                       : isJxl(info) ? readJxl(path, *metaData)
+                                     : readWithExiv2(path, info, *metaData);
     if (result != 0) {
         ZNMetaDataRelease(metaData);
         return result;

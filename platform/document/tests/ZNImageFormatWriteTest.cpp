@@ -475,7 +475,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Failure{"NoPixels", kZNImageFormatTypeTIFF, 8, false, false, false, 1005},
                     Failure{"JpegTooWide", kZNImageFormatTypeJPEG, 70000, true, false, false, 1029},
                     Failure{"Cancelled", kZNImageFormatTypePNG, 8, true, true, false, 1007},
-                    Failure{"HeicNotWritten", kZNImageFormatTypeHEIC, 8, true, false, false, 1025}),
+                    Failure{"WebPNotWritten", kZNImageFormatTypeWebP, 8, true, false, false, 1025}),
     [](const testing::TestParamInfo<Failure> &info) { return std::string(info.param.name); });
 
 // A full disk must read as "out of space" to export, which stops the whole
@@ -536,7 +536,7 @@ TEST(ZNImageFormatWrite, StreamGetsTheSameFileAsADiskWrite)
         int type;
         bool cancelled;
         int code;
-    } failures[] = {{kZNImageFormatTypePSD, false, 1025}, {kZNImageFormatTypeJPEG, true, 1007}};
+    } failures[] = {{kZNImageFormatTypeWebP, false, 1025}, {kZNImageFormatTypeJPEG, true, 1007}};
     for (const auto &f : failures) {
         ZNStreamRef stream = ZNStreamCreateForData(nullptr);
         ZNProgressRef progress = ZNProgressCreate();
@@ -656,7 +656,7 @@ TEST(ZNImageFormatWrite, ExportDescriptorsListTheWrittenFormats)
 {
     CFArrayRef descs = ZNImageFormatGetExportDescsCopy();
     ASSERT_NE(descs, nullptr);
-    ASSERT_EQ(CFArrayGetCount(descs), 3);
+    ASSERT_GE(CFArrayGetCount(descs), 3);  // the first three; layered and other formats follow
     const char *names[] = {"JPEG", "TIFF", "PNG"};
     const int types[] = {2, 3, 8};
     const int transparency[] = {0, 1, 1};
