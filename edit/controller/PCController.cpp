@@ -8,6 +8,7 @@
 #include "edit/menus/PCMenuController.h"
 #include "edit/module/PCPlugin.h"
 #include "edit/personas/PCPersona.h"
+#include "edit/personas/PCSubView.h"
 #include "edit/stack/PCStackProperties.h"
 #include "edit/targeting/PCTargetCtrlr.h"
 #include "edit/tools/PCToolController.h"
@@ -230,7 +231,14 @@ int PCController::createPersonas(const QStringList &personaIDs)
         PCPersona *persona = PCPersona::create(id.toStdString());
         if (!persona)
             return fail(kErrMissing, __LINE__);
+        persona->setView(mView);
+        persona->setController(this);
+        persona->setToolController(mToolController);
         addPersona(persona);
+        if (PCSubView *subView = persona->createSubView()) {
+            mView->addSubView(subView);
+            subView->Release();
+        }
         persona->Release();
     }
     return 0;
@@ -271,15 +279,41 @@ int PCController::switchPersonality(const std::string &personaID, bool force)
     if (id.empty())
         return 0;   // an edition without personas shows the plain editor
     PCPersona *previous = currentPersona();
-    if (id == mPersonaID && !force && previous && previous->isActive())
+    // The persona on show again: only a forced switch shows it anew. A
+    // persona that was never activated (the first showing) counts as new.
+    const bool same = id == mPersonaID && previous && previous->isActive();
+    if (same && !force)
         return 0;
-    if (previous && previous->personaID() != id)
-        previous->deactivate();
+    if (int result = mView->switchToPersona(id); result != 0)
+        return fail(result, __LINE__);
+    // The persona that was on show leaves; the id may already name the new
+    // one when an activation set it from its run information.
+    if (!same) {
+        for (const auto &[otherID, other] : mPersonas) {
+            if (otherID != id && other->isActive())
+                other->deactivate();
+        }
+    }
     mPersonaID = id;
     PCPersona *persona = currentPersona();
     persona->setHost(mHost);
+    persona->applyEditionFlag();
     persona->activate();
-    return fail(mView->switchToPersona(id), __LINE__);
+    return 0;
+}
+
+void PCController::switchToPlugin(CFStringRef pluginID)
+{
+    if (mSwitchingPlugin || !pluginID || !mHost)
+        return;
+    mSwitchingPlugin = true;
+    mHost->switchToPluginSlot(ZNCFStringToQString(pluginID));
+    mSwitchingPlugin = false;
+}
+
+ZNCoreStackCtrlr *PCController::currentStackCtrlr() const
+{
+    return mStackCtrlr;
 }
 
 QString PCController::productName() const
@@ -300,15 +334,16 @@ void PCController::fillPluginInfo(TYLPluginInfo *info)
         return;
     for (const auto &[id, persona] : mPersonas) {
         TYLPluginPersonality personality;
-        persona->fillPersonality(personality);
+        persona->describePersonality(info, &personality);
         info->addPersonality(personality);
     }
 }
 
 int PCController::finalConfiguration(TYLRunInfo *runInfo)
 {
+    (void)runInfo;
     for (const auto &[id, persona] : mPersonas) {
-        const int result = persona->finalConfiguration(runInfo);
+        const int result = persona->finalConfiguration();
         if (result != 0) {
             fail(result, __LINE__);
             break;
@@ -345,11 +380,19 @@ int PCController::initialize(TYLHost *host, TYLSettings *settings, PCStackDocCtr
         mDocCtrlr->addListener(this);
     mTargetCtrlr->setDocCtrlr(mDocCtrlr);
 
-    ZNReplaceReference(mStackCtrlr, mDocCtrlr ? mDocCtrlr->targetStackCtrlr() : nullptr);
+    // Compared while the old stack is still held, so a new one at the same
+    // address cannot pass for it.
+    PCStackCtrlr *stack = mDocCtrlr ? mDocCtrlr->targetStackCtrlr() : nullptr;
+    const bool stackChanged = stack != mStackCtrlr;
+    ZNReplaceReference(mStackCtrlr, stack);
 
     for (const auto &[id, persona] : mPersonas)
         persona->setHost(host);
     mView->setController(this);
+    mView->attachSubViews(this);
+    // Panes bound to the last document's bundles move to the new one's.
+    if (stackChanged)
+        mView->docModelDidChange();
     mToolController->setModuleController(this);
     return 0;
 }
@@ -563,6 +606,8 @@ int PCController::deactivate(bool documentSwitch)
         } else {
             if (PCPersona *persona = currentPersona())
                 persona->deactivate();
+            if (mHost)
+                mHost->setTabVisible(QStringLiteral("Filters"), false);
             mToolController->deactivateTools();
         }
         prepareForQuit(mEditorFlag);

@@ -83,6 +83,7 @@ public:
     // The product tests the controller makes; null answers "not that
     // product" everywhere.
     void setHostConfig(const IZNHostConfig *config) { mHostConfig = config; }
+    const IZNHostConfig *hostConfig() const { return mHostConfig; }
 
     // ---- The module-controller interface.
     QUndoStack *activeUndoStack() const override;
@@ -93,6 +94,9 @@ public:
     bool presetHoverGate() const override { return mPresetHoverGate; }
     void beginDownSampleMode() override;
     void endDownSampleMode() override;
+    ZNCoreStackCtrlr *currentStackCtrlr() const override;
+    TYLUndoStack *moduleUndoStack() const override { return mUndoStack; }
+    TYLHost *moduleHost() const override { return mHost; }
 
     QUndoStack *overrideUndoStack() const { return mOverrideUndoStack; }
     // The menus follow the stack that undo acts on.
@@ -174,6 +178,9 @@ public:
     std::vector<std::string> personaIDs() const;
     // Shows the persona (empty: the first); force shows it again.
     int switchPersonality(const std::string &personaID, bool force);
+    // Asks the module manager to switch to the module or persona; a
+    // request while one runs is dropped.
+    void switchToPlugin(CFStringRef pluginID);
 
     // ---- What the module object asks.
     void setEditSingleImage(bool on) { mEditSingleImage = on; }
@@ -282,6 +289,7 @@ private:
     bool mHostEditFlag = false;
     bool mLayerCommandsEnabled = true;
     std::map<std::string, PCPersona *> mPersonas;
+    bool mSwitchingPlugin = false;
     QPointer<VemoExportToolButton> mExportButton;
     int mZnphotoLayerChanges = 0;
     int mPastedMaskCount = 0;

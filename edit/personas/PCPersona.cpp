@@ -1,102 +1,110 @@
 #include "edit/personas/PCPersona.h"
 
-#include "platform/core/ZNProduct.h"
-#include "platform/corefoundation/CFQtBridge.h"
+#include "edit/controller/PCController.h"
+#include "edit/personas/PCPersonas.h"
+#include "edit/personas/PCSubView.h"
+#include "platform/core/ZNLog.h"
+#include "platform/qtcore/IZNHostConfig.h"
 #include "platform/qtcore/services/ZNNDService.h"
-#include "platform/tyl/IZNPlugin.h"
+#include "platform/tyl/TYLHost.h"
 #include "platform/tyl/TYLPluginPersonality.h"
 
 #include <QtCore/QCoreApplication>
-
-#include <cstring>
+#include <QtGui/QKeySequence>
 
 namespace {
 
-// How each persona describes its personality. The display name is the
-// persona's product name; the shortcuts are this program's choice.
-struct PersonaDescription
-{
-    const char *const *id;
-    const CFStringRef *product;
-    const char *context;
-    const char *buttonName;
-    const char *keySequence;
-    bool switchToolTip;   // "Switch to %1 (%2)"
-    const CFStringRef *presetProduct;   // whose preset extension the persona's presets use
-    double order;
-    int kind;
-};
+constexpr int kErrCancelled = 1007;
 
-const PersonaDescription kPersonas[] = {
-    {&ZNNDService::kZNTYLPluginIDDevelop, &kZNProductDevelop, "DPPersona", QT_TRANSLATE_NOOP("DPPersona", "Develop"),
-     "Ctrl+Alt+1", true, &kZNProductDevelop, 0.0, 0},
-    {&ZNNDService::kZNTYLPluginIDExactoEffects, &kZNProductExactoEffects, "EXPersona",
-     QT_TRANSLATE_NOOP("EXPersona", "Effects"), "Ctrl+Alt+2", true, &kZNProductExactoEffects, 1.0, 1},
-    {&ZNNDService::kZNTYLPluginIDExactoPortrait, &kZNProductExactoPortrait, "FCPersona",
-     QT_TRANSLATE_NOOP("FCPersona", "Facetta"), "Ctrl+Alt+3", false, &kZNProductExactoPortrait, 2.0, 4},
-    {&ZNNDService::kZNTYLPluginIDLocalAdjustments, &kZNProductLocalAdjustments, "LAPersona",
-     QT_TRANSLATE_NOOP("LAPersona", "Local"), "Ctrl+Alt+4", false, &kZNProductExactoEffects, 3.0, 5},
-    {&ZNNDService::kZNTYLPluginIDReplaceSky, &kZNProductReplaceSky, "RSPersona", QT_TRANSLATE_NOOP("RSPersona", "Sky"),
-     "Ctrl+Alt+5", true, &kZNProductExactoEffects, 1.5, 7},
-    {&ZNNDService::kZNTYLPluginIDHushline, &kZNProductHushline, "HLPersona",
-     QT_TRANSLATE_NOOP("HLPersona", "Noise Reduction"), "Ctrl+Alt+6", true, &kZNProductHushline, 2.0, 6},
-};
+// The products whose window keeps its left panel (presets and filters).
+bool isLeftPanelProduct(const IZNHostConfig *config)
+{
+    return config
+           && (config->productIsPhotoSuite() || config->productIsEffects() || config->productIsResize()
+               || config->productIsHDR() || config->productIsPortrait() || config->productIsKeyword());
+}
 
 } // namespace
 
 PCPersona *PCPersona::create(const std::string &personaID)
 {
-    for (int i = 0; i < int(std::size(kPersonas)); ++i) {
-        if (personaID == *kPersonas[i].id)
-            return new PCPersona(personaID, *kPersonas[i].product, i);
+    return PCPersonas::create(personaID);
+}
+
+PCPersona::~PCPersona()
+{
+    if (mSubView)
+        mSubView->Release();
+}
+
+int PCPersona::logFailure(int code, int line) const
+{
+    return ZNLogFailure(code, kLogSource, line);
+}
+
+int PCPersona::applyEditionFlag()
+{
+    if (mHost) {
+        auto *controller = dynamic_cast<PCController *>(mController);
+        mHost->setLeftPanelVisible(isLeftPanelProduct(controller ? controller->hostConfig() : nullptr));
     }
-    return nullptr;
+    return 0;
 }
 
-PCPersona::PCPersona(const std::string &id, CFStringRef product, int index)
-    : mID(id)
-    , mProduct(product)
-    , mIndex(index)
+int PCPersona::activate()
 {
+    mActive = true;
+    if (!mSubView)
+        return 0;
+    const int result = mSubView->didActivate();
+    if (result != 0 && result != kErrCancelled)
+        logFailure(result, __LINE__);
+    return result;
 }
 
-QString PCPersona::productName() const
+int PCPersona::deactivate()
 {
-    return ZNCFStringToQString(mProduct);
+    mActive = false;
+    if (!mSubView)
+        return 0;
+    const int result = mSubView->willDeactivate();
+    if (result != 0 && result != kErrCancelled)
+        logFailure(result, __LINE__);
+    return result;
 }
 
-bool PCPersona::isEffects() const
-{
-    return mID == ZNNDService::kZNTYLPluginIDExactoEffects;
-}
-
-bool PCPersona::isDevelop() const
-{
-    return mID == ZNNDService::kZNTYLPluginIDDevelop;
-}
-
-bool PCPersona::isHushline() const
-{
-    return mID == ZNNDService::kZNTYLPluginIDHushline;
-}
-
-int PCPersona::finalConfiguration(TYLRunInfo *)
+int PCPersona::finalConfiguration()
 {
     return 0;
 }
 
-void PCPersona::fillPersonality(TYLPluginPersonality &personality) const
+bool PCPersona::isDevelop() const
 {
-    const PersonaDescription &persona = kPersonas[mIndex];
-    personality.setPluginID(ZNNDService::kZNTYLPluginIDProcess);
-    personality.setPersonalityID(*persona.id);
-    personality.displayName = ZNCFStringToQString(*persona.product);
-    personality.buttonName = QCoreApplication::translate(persona.context, persona.buttonName);
-    personality.keySequence = QString::fromLatin1(persona.keySequence);
-    if (persona.switchToolTip)
-        personality.buttonToolTip = QCoreApplication::translate(persona.context, "Switch to %1 (%2)")
-                                        .arg(personality.displayName, personality.keySequence);
-    personality.presetExtension = IZNPlugin::productPresetExtension(*persona.presetProduct);
-    personality.order = persona.order;
-    personality.personaKind = persona.kind;
+    return mPersonaID == ZNNDService::kZNTYLPluginIDDevelop;
+}
+
+bool PCPersona::isEffects() const
+{
+    return mPersonaID == ZNNDService::kZNTYLPluginIDExactoEffects;
+}
+
+bool PCPersona::isHushline() const
+{
+    return mPersonaID == ZNNDService::kZNTYLPluginIDHushline;
+}
+
+void PCPersona::describeCommon(TYLPluginPersonality *personality, const char *keySequence, const QString &buttonName,
+                               const char *tipContext, const QString &presetExtension, double order)
+{
+    const QString keys = QKeySequence(QString::fromLatin1(keySequence)).toString(QKeySequence::PortableText);
+    personality->setPluginID(ZNNDService::kZNTYLPluginIDProcess);
+    personality->setPersonalityID(mPersonaID);
+    personality->displayName = productName();
+    personality->buttonName = buttonName;
+    if (tipContext)
+        personality->buttonToolTip
+            = QCoreApplication::translate(tipContext, "Switch to %1 (%2)").arg(personality->displayName, keys);
+    personality->keySequence = keys;
+    personality->presetExtension = presetExtension;
+    personality->order = order;
 }

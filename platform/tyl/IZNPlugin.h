@@ -39,6 +39,10 @@ public:
     int activate(TYLRunInfo &runInfo) override;
     int switchPersonality(TYLRunInfo &runInfo) override;
 
+    // A flag the module follows changed; a module that refreshes on a
+    // timer restarts it at once. Nothing unless the module overrides it.
+    virtual void noteFlagChanged(bool flag) { (void)flag; }
+
 private:
     std::string mPersonalityID;
 };

@@ -1,9 +1,10 @@
 #include "platform/qtcore/services/ZNCoreMLClassModel.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
-
-// Thin stand-in: checks that the model file is there and keeps its path;
-// the hierarchy is read when the keywording model is built.
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 
 ZNCoreMLClassModel *ZNCoreMLClassModel::sharedInstance()
 {
@@ -15,6 +16,23 @@ int ZNCoreMLClassModel::initialize(const QString &path)
 {
     if (!QFileInfo(path).isFile())
         return 1059;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return 1002;
+    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll());
+    if (!doc.isObject() || !doc.object().value(QStringLiteral("classes")).isArray())
+        return 1002;
+    QHash<QString, QString> parents;
+    for (const QJsonValue &entry : doc.object().value(QStringLiteral("classes")).toArray()) {
+        const QJsonObject o = entry.toObject();
+        const QJsonValue id = o.value(QStringLiteral("id"));
+        const QString key = id.isDouble() ? QString::number(id.toInteger()) : id.toString();
+        if (key.isEmpty())
+            return 1002;
+        const QJsonValue parent = o.value(QStringLiteral("parent"));
+        parents.insert(key, parent.isDouble() ? QString::number(parent.toInteger()) : parent.toString());
+    }
+    mParents = parents;
     mPath = path;
     return 0;
 }

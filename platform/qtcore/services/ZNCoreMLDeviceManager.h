@@ -1,6 +1,7 @@
 #pragma once
 
-// The inference devices of this machine.
+// The inference devices of this machine: the processor, (1, 0, 0). The id
+// (0, 0, 0) ("Auto") always exists and lets the service choose.
 
 #include "platform/qtcore/services/types/ZNCoreMLDeviceID.h"
 
@@ -10,11 +11,15 @@
 class ZNCoreMLDeviceManager {
 public:
     static ZNCoreMLDeviceManager *sharedInstance();
+    static ZNCoreMLDeviceID cpuDevice();
 
+    // The real devices, in a stable order (not "Auto").
     int enumerateDeviceIDs(QList<ZNCoreMLDeviceID> &ids) const;
-    // The default id (0, 0, 0) always exists.
     bool exists(const ZNCoreMLDeviceID &id) const;
+    // "Auto" for (0, 0, 0); empty for an unknown id.
     QString deviceNameByID(const ZNCoreMLDeviceID &id) const;
+    // The device "Auto" stands for.
+    ZNCoreMLDeviceID defaultAcceleratorID() const;
 
 private:
     ZNCoreMLDeviceManager() = default;
