@@ -6,7 +6,10 @@ VemoComboBoxBase::VemoComboBoxBase(QWidget *parent)
     : QComboBox(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
-    setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // Panes are as wide as their column: a long entry is elided in the box
+    // (the popup shows it whole) instead of widening the pane past it.
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    setMinimumContentsLength(8);
 }
 
 void VemoComboBoxBase::setCurrentIndexAndBlockSignals(int index)

@@ -26,6 +26,7 @@ struct ZNCoreMLInferenceJob::State {
     std::atomic<bool> cancelled{false};
     std::atomic<double> fraction{0.0};
     int result = -1;
+    bool ended = false;
     uint64_t sequence = 0;
 
     ~State()
@@ -188,7 +189,8 @@ int ZNCoreMLInferenceJob::result() const
 
 bool ZNCoreMLInferenceJob::isFinished() const
 {
-    return result() != -1;
+    std::lock_guard<std::mutex> g(d->lock);
+    return d->ended;
 }
 
 double ZNCoreMLInferenceJob::fraction() const
@@ -203,9 +205,17 @@ void ZNCoreMLInferenceJob::setFraction(double fraction)
 
 void ZNCoreMLInferenceJob::finish(int result)
 {
+    DoneCallback callback;
     {
         std::lock_guard<std::mutex> g(d->lock);
         d->result = result;
+        callback = d->callback;
+    }
+    if (callback)
+        callback(*this);
+    {
+        std::lock_guard<std::mutex> g(d->lock);
+        d->ended = true;
     }
     d->finished.notify_all();
 }
@@ -214,10 +224,10 @@ int ZNCoreMLInferenceJob::wait(int timeoutMs) const
 {
     std::unique_lock<std::mutex> g(d->lock);
     if (timeoutMs < 0) {
-        d->finished.wait(g, [&] { return d->result != -1; });
+        d->finished.wait(g, [&] { return d->ended; });
         return d->result;
     }
-    if (!d->finished.wait_for(g, std::chrono::milliseconds(timeoutMs), [&] { return d->result != -1; }))
+    if (!d->finished.wait_for(g, std::chrono::milliseconds(timeoutMs), [&] { return d->ended; }))
         return -1;
     return d->result;
 }

@@ -81,6 +81,9 @@ public:
 
     // Service side.
     void setFraction(double fraction);
+    // Records the result, runs the done callback (which may read it), and
+    // only then wakes the waiters: whoever waits sees the callback's work
+    // done.
     void finish(int result);
     // Blocks until finish() (or the timeout in ms, -1: no limit); the result,
     // or -1 on timeout.

@@ -421,8 +421,6 @@ void ZNCoreMLInferenceService::Private::complete(ZNCoreMLInferenceJob &job, int 
     if (result != 0 && result != 1007)
         ZNLogEvent(result, __FILE__, __LINE__);
     job.finish(result);
-    if (const ZNCoreMLInferenceJob::DoneCallback callback = job.doneCallback())
-        callback(job);
 }
 
 int ZNCoreMLInferenceService::Private::netFor(const ZNCoreMLModelManifest &model, std::shared_ptr<cv::dnn::Net> &net)
