@@ -21,6 +21,7 @@
 // photo or tool skips its comparison with a message.
 
 #include "bench/BenchSupport.h"
+#include "platform/testing/PrivateHome.h"
 #include "bench/PairReporter.h"
 #include "browse/views/BRDetailViewCache.h"
 #include "browse/views/ELImageDataProvider.h"
@@ -436,15 +437,8 @@ int main(int argc, char **argv)
 {
     // The services write their settings, caches and logs under HOME: a
     // private one keeps the user's untouched.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir scratch;
-    const QByteArray home = scratch.path().toUtf8();
-    qputenv("HOME", home);
-    qputenv("XDG_CONFIG_HOME", home + "/.config");
-    qputenv("XDG_DATA_HOME", home + "/.local/share");
-    qputenv("XDG_CACHE_HOME", home + "/.cache");
-    QStandardPaths::setTestModeEnabled(true);
+    hdUsePrivateHome(scratch);
     QApplication app(argc, argv);
 
     PairReporter reporter;
