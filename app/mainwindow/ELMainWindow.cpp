@@ -11,6 +11,7 @@
 #include "app/settings/ELSettingsWrapper.h"
 #include "app/shell/ELApplication.h"
 #include "app/shell/ELGettingStartedToolbox.h"
+#include "platform/widgets/VemoGettingStartedCtrlr.h"
 #include "app/shell/ELHostConfig.h"
 #include "app/shell/ELSoftProof.h"
 #include "app/widgets/ELFilmstrip.h"
@@ -96,6 +97,12 @@ ELMainWindow::ELMainWindow(ZNBackgroundTaskMgr *backgroundTaskMgr, ELToolbox *to
     ELSettings *settings = ELSettings::sharedInstance();
     mDisplayInfo = new VemoWidgetDisplayInfo(this);
     mGettingStartedToolbox = new ELGettingStartedToolbox(this);
+    // Modules below the application ask the one-time module-tips question
+    // through the tips controller; this window is where it is asked.
+    VemoGettingStartedCtrlr::setAskHook(
+        [toolbox = QPointer<ELGettingStartedToolbox>(mGettingStartedToolbox)](const QString &moduleName) {
+            return toolbox && !toolbox->isQuitting() && toolbox->askShowModuleTips(moduleName);
+        });
     mSettingsWrapper = new ELSettingsWrapper;
     mStylesMgr = std::make_unique<ZNStylesMgr>();
 
@@ -294,6 +301,7 @@ ELMainWindow::ELMainWindow(ZNBackgroundTaskMgr *backgroundTaskMgr, ELToolbox *to
 
 ELMainWindow::~ELMainWindow()
 {
+    VemoGettingStartedCtrlr::setAskHook({});
     // The modules must not outlive the host they were started against.
     ELPluginMgr::sharedInstance()->clear();
     if (mBackgroundTaskMgr) {

@@ -16,7 +16,7 @@
 #include <QtWidgets/QWidget>
 
 BLPlugin::BLPlugin(QObject *parent)
-    : TYLPluginBase(parent)
+    : TYLPluginBase({}, parent)
 {
     setObjectName(QStringLiteral("BLPlugin"));
 }

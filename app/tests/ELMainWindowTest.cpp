@@ -18,6 +18,7 @@
 #include "platform/widgets/VemoMessageBox.h"
 #include "platform/widgets/VemoMessageBoxRequest.h"
 #include "platform/widgets/VemoFilmstrip.h"
+#include "platform/widgets/VemoGettingStartedCtrlr.h"
 #include "platform/widgets/VemoTabbedWidget.h"
 #include "platform/widgets/ZNCoreView.h"
 
@@ -141,6 +142,25 @@ TEST_F(MainWindow, FormSizesPagesAndHiddenTabs)
 
     window.reset();
     EXPECT_EQ(gMainWindow, nullptr);
+}
+
+TEST_F(MainWindow, ModulesAskTheTipsQuestionThroughTheWindow)
+{
+    ELSettings::sharedInstance()->setValue("HasAskedUserToShowTips", false);
+    VemoMessageBox::setTestResponder([this](VemoMessageBoxRequest &request) {
+        boxes.append(request.title);
+        return int(QMessageBox::No);
+    });
+    make();
+    EXPECT_FALSE(VemoGettingStartedCtrlr::askShowModuleTips(QStringLiteral("Develop")));
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("Do You Want to See Module Tips?")});
+    EXPECT_TRUE(ELSettings::sharedInstance()->boolValue("ShownTipsDevelop", false));
+
+    // Without a window nobody asks, and no tips run.
+    window.reset();
+    ELSettings::sharedInstance()->setValue("HasAskedUserToShowTips", false);
+    EXPECT_FALSE(VemoGettingStartedCtrlr::askShowModuleTips(QStringLiteral("Develop")));
+    EXPECT_EQ(boxes.size(), 1);
 }
 
 TEST_F(MainWindow, StartupRunsEveryStepInOrder)

@@ -6,7 +6,7 @@
 #include "platform/tyl/TYLRunInfo.h"
 
 BRHDRPlugin::BRHDRPlugin(QObject *parent)
-    : TYLPluginBase(parent)
+    : TYLPluginBase({}, parent)
 {
     setObjectName(QStringLiteral("BRHDRPlugin"));
     // Queued: the merge starts after the module switch has completed.

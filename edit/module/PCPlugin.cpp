@@ -75,7 +75,7 @@ std::function<QWidget *()> &browseButtonProvider()
 } // namespace
 
 PCPlugin::PCPlugin(const IZNHostConfig *hostConfig, QObject *parent)
-    : IZNPlugin(parent)
+    : IZNPlugin(Vemo::kGroupButtonLayers, parent)
     , mHostConfig(hostConfig)
 {
     setObjectName(QStringLiteral("PCPlugin"));

@@ -5,8 +5,8 @@
 #include "platform/tyl/TYLPluginInfo.h"
 #include "platform/tyl/TYLRunInfo.h"
 
-IZNPlugin::IZNPlugin(QObject *parent)
-    : TYLPluginBase(parent)
+IZNPlugin::IZNPlugin(Vemo::GroupButtons leftGroupButtons, QObject *parent)
+    : TYLPluginBase(leftGroupButtons, parent)
 {
 }
 

@@ -16,7 +16,7 @@ class IZNPlugin : public TYLPluginBase
 {
     Q_OBJECT
 public:
-    explicit IZNPlugin(QObject *parent = nullptr);
+    explicit IZNPlugin(Vemo::GroupButtons leftGroupButtons, QObject *parent = nullptr);
     ~IZNPlugin() override;
 
     // The personality of the last activation or personality switch; empty

@@ -4,8 +4,9 @@
 
 #include <QtWidgets/QWidget>
 
-TYLPluginBase::TYLPluginBase(QObject *parent)
+TYLPluginBase::TYLPluginBase(Vemo::GroupButtons leftGroupButtons, QObject *parent)
     : QObject(parent)
+    , mLeftGroupButtons(leftGroupButtons)
 {
 }
 

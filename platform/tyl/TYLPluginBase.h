@@ -7,6 +7,7 @@
 // add their work around the base's operations.
 
 #include "platform/tyl/TYLPluginInterface.h"
+#include "platform/widgets/VemoGroupButtons.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -18,13 +19,16 @@ class TYLPluginBase : public QObject, public TYLPluginInterface
 {
     Q_OBJECT
 public:
-    explicit TYLPluginBase(QObject *parent = nullptr);
+    // The group buttons the module shows above the left panel while it is
+    // active (none for most modules).
+    explicit TYLPluginBase(Vemo::GroupButtons leftGroupButtons = {}, QObject *parent = nullptr);
     ~TYLPluginBase() override;
 
     TYLHost *host() const { return mHost; }
     TYLSettings *settings() const { return mSettings; }
     // The module's page; null until the module made one.
     QWidget *view() const;
+    Vemo::GroupButtons leftGroupButtons() const { return mLeftGroupButtons; }
     bool isActive() const { return mActive; }
     int activationCount() const { return mActivations; }
 
@@ -55,6 +59,7 @@ protected:
     void clearSettings() { mSettings = nullptr; }
 
 private:
+    Vemo::GroupButtons mLeftGroupButtons;
     TYLHost *mHost = nullptr;
     TYLSettings *mSettings = nullptr;
     QPointer<QWidget> mView;

@@ -32,7 +32,7 @@ TYLPluginPersonality personaPersonality(bool offered, const char *id, const QStr
 } // namespace
 
 RZPlugin::RZPlugin(const IZNHostConfig *hostConfig, QObject *parent)
-    : IZNPlugin(parent)
+    : IZNPlugin(Vemo::kGroupButtonLayers | Vemo::kGroupButtonResize, parent)
     , mHostConfig(hostConfig)
 {
     setObjectName(QStringLiteral("RZPlugin"));

@@ -4,7 +4,7 @@
 #include "platform/tyl/TYLPluginInfo.h"
 
 HomePlugin::HomePlugin(QObject *parent)
-    : TYLPluginBase(parent)
+    : TYLPluginBase({}, parent)
 {
     setObjectName(QStringLiteral("HomePlugin"));
 }
