@@ -13,6 +13,11 @@ PACKAGES=(
   libopencv-core-dev libopencv-imgproc-dev libopencv-photo-dev libopencv-dnn-dev
   libzip-dev zlib1g-dev libdeflate-dev libopenjp2-7-dev
   libjxl-dev
+  # The raw decoders' camera list, and clang with libFuzzer for their fuzz
+  # targets.
+  libpugixml-dev clang libclang-rt-14-dev
+  # LibRaw reads the DNG tests' files independently.
+  libraw-dev
   # Independent readers that the export-format tests open written files with.
   libopenjp2-tools libheif-examples libjxl-tools libraw-bin libimage-exiftool-perl
   xvfb xauth

@@ -91,6 +91,10 @@ public:
     // Stops timers, views and modules so that the window can be deleted.
     void shutdown();
     bool isShuttingDown() const { return m_shuttingDown; }
+    // Photos exported since start-up (quick export, the export loop,
+    // publishing); logged as "Photos exported: %d" at shutdown.
+    void addExportedPhotos(int count) { mPhotosExported += count; }
+    int photosExported() const { return mPhotosExported; }
     bool finishedLaunching() const { return mFinishedLaunching; }
     bool isClosing() const { return mClosing; }
     // Set once a close of the window is accepted, cleared when the user
@@ -559,6 +563,7 @@ private:
     QStringList m_openedPhotos;
     bool m_pluginsEnabled = true;
     bool m_shuttingDown = false;
+    int mPhotosExported = 0;
 
     // Shows the mask, clipping and focus-peaking flags on their buttons.
     void showDisplayFlags();

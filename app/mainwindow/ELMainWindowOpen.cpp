@@ -47,6 +47,7 @@ bool progressRunning()
 void ELMainWindow::shutdown()
 {
     m_shuttingDown = true;
+    ZNLogWithParams(2, "ELMainWindow", 0, "Photos exported: %d", mPhotosExported);
     mOpenFileTimer.stop();
     ZNShortcutManager::instance()->unregisterListener(this);
     if (mServer)

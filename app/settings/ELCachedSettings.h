@@ -87,6 +87,13 @@ struct ELCachedSettings
     QString lastQuickExportDir;
     int lastQuickExportJpegQuality = 80;
     QString lastQuickExportCompressionType = QStringLiteral("lzw");
+    int lastQuickExportFileType = 0;
+    QString lastQuickExportDestinationMode = QStringLiteral("same-folder");
+    int lastQuickExportBitDepth = -1;
+    QString lastQuickExportColorProfile;
+    bool lastQuickExportRemoveTransparency = false;
+    bool lastQuickExportFlattenLayers = false;
+    QString lastQuickExportAfterSaving = QStringLiteral("do-nothing");
     QString lastPresetExportPath;
     QByteArray batchSettingsBM;
     QByteArray perCameraDefaultSettings;

@@ -420,6 +420,24 @@ public:
     // folder of the photo it last recorded as recent.
     EL_CACHED_VALUE(QString, lastQuickExportDir, LastQuickExportDir)
     EL_CACHED_VALUE(int, lastQuickExportJpegQuality, LastQuickExportJpegQuality)
+    // The quick export dialog's other remembered choices: file type (0 means
+    // JPEG), folder item ("same-folder", "desktop" or "recent"), bit depth
+    // (other than 8 and 16: the document's), colour profile name, TIFF
+    // transparency, flattening and the after-saving target id.
+    EL_CACHED_VALUE(int, lastQuickExportFileType, LastQuickExportFileType)
+    EL_CACHED_VALUE(QString, lastQuickExportDestinationMode, LastQuickExportDestinationMode)
+    EL_CACHED_VALUE(int, lastQuickExportBitDepth, LastQuickExportBitDepth)
+    EL_CACHED_VALUE(QString, lastQuickExportColorProfile, LastQuickExportColorProfile)
+    EL_CACHED_VALUE(bool, lastQuickExportRemoveTransparency, LastQuickExportRemoveTransparency)
+    EL_CACHED_VALUE(bool, lastQuickExportFlattenLayers, LastQuickExportFlattenLayers)
+    EL_CACHED_VALUE(QString, lastQuickExportAfterSaving, LastQuickExportAfterSaving)
+    // The export dialogs' recent folders ("ExportDlgMRUPaths": Base64 of a
+    // JSON object whose array "paths" holds them), newest first, at most
+    // five; empty entries are skipped. Adding puts the folder first and
+    // drops equal entries; it is stored at once.
+    static constexpr int kExportMRULimit = 5;
+    std::vector<ZNQtPath> exportMRUPaths() const;
+    void addExportMRUPath(const ZNQtPath &folder);
     EL_CACHED_VALUE(QString, lastPresetExportPath, LastPresetExportPath)
     EL_CACHED_VALUE(QByteArray, batchSettingsBM, BatchSettingsBM)
     // The per-camera default presets as JSON text (ELPerCameraDefaultSettings).

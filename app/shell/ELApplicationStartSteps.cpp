@@ -128,6 +128,7 @@ int ELApplication::startConflictResolution()
     CFArrayRef arguments = ZNProcessGetCmdLineCopy();
     int result = 0;
     QString inTheWay;
+    bool notAnswered = false;
     if (!ZNProcessGetSandboxed()) {
         auto *single = new ELSingleInstance(ZNQtSysInfo::isMacPlatform());
         delete m_singleInstance;
@@ -146,6 +147,7 @@ int ELApplication::startConflictResolution()
             inTheWay = ZNCFStringToQString(conflicting);
         }
         if (!inTheWay.isNull()) {
+            notAnswered = single->lastHandOver() == ELSingleInstance::HandOver::NotAnswered;
             ZNLogEvent(kErrAlreadyRunning, __FILE__, __LINE__);
             result = kErrAlreadyRunning;
         }
@@ -153,8 +155,14 @@ int ELApplication::startConflictResolution()
     if (arguments)
         CFRelease(arguments);
     if (result != 0) {
+        // The files of this launch did not reach the running copy: the user
+        // has to know, or they wait for photos that never open.
         const QString message =
-            tr("%1 is already running. Please quit it to run %2.").arg(inTheWay, ELHostConfig::sharedInstance()->title());
+            notAnswered
+                ? tr("%1 is already running but did not answer, so it could not open what you asked for. Please try "
+                     "again in a moment, or quit it to run %2.")
+                      .arg(inTheWay, ELHostConfig::sharedInstance()->title())
+                : tr("%1 is already running. Please quit it to run %2.").arg(inTheWay, ELHostConfig::sharedInstance()->title());
         const QString caption = tr("Close Other Application First");
         ZNLogUTF8("%s", message.toUtf8().constData());
         VemoMessageBox::critical(ZNWidgetsActiveMainWindow(), caption, message, QMessageBox::Ok);

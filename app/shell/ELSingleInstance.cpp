@@ -7,7 +7,11 @@
 #include "platform/corefoundation/CFQtBridge.h"
 #include "platform/corefoundation/CFString.h"
 
+#include "platform/core/ZNSocket.h"
+
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QThread>
 #include <QtCore/QFileInfo>
 #include <QtCore/QLockFile>
 #include <QtCore/QSharedMemory>
@@ -18,6 +22,11 @@ namespace {
 // waits for the copy's main thread, which may be busy for a moment.
 constexpr int kPingTimeoutMs = 3000;
 constexpr int kHandOverTimeoutMs = 10000;
+// A server that is busy (flooded with connections, or closing its
+// connections for another reason) is asked again for this long, at these
+// intervals.
+constexpr int kHandOverRetryMs = 5000;
+constexpr int kHandOverRetryPauseMs = 150;
 // Two launches racing for an abandoned segment wait this long for each
 // other before going on unguarded.
 constexpr int kTakeOverLockTimeoutMs = 5000;
@@ -29,15 +38,43 @@ qsizetype segmentSize(const QString &productName)
     return qMax<qsizetype>(productName.size(), 1);
 }
 
+// Failures after which the same server may well answer a moment later: its
+// connection was closed or reset before the reply came. A missing endpoint
+// file, a refused connection (nobody listens) and an error status are
+// final.
+bool serverWasBusy(int result)
+{
+    switch (result) {
+    case kZNSocketErrorConnectionReset:
+    case kZNSocketErrorConnectionAborted:
+    case kZNSocketErrorClosed:
+    case kZNSocketErrorTimedOut:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Connects to the product's server with the token of its endpoint file,
-// sends the request and reads the reply. 0 when the server answered with
-// success.
+// sends the request and reads the reply, again for a few seconds while the
+// server is busy. 0 when the server answered with success.
 int sendHandOver(const QString &productName, CFArrayRef arguments, ZNHttpMessageRef response)
 {
     ZNHttpMessageRef request = ZNHttpMessageCreateRequest(CFSTR("layers"), CFSTR("instance"));
     if (arguments)
         ZNHttpMessageAddParams(request, CFSTR("arg"), arguments);
-    const int result = ZNIPCSendRequest(productName, request, response, kHandOverTimeoutMs);
+    QElapsedTimer timer;
+    timer.start();
+    int result;
+    for (int attempt = 1;; ++attempt) {
+        result = ZNIPCSendRequest(productName, request, response, kHandOverTimeoutMs);
+        if (!serverWasBusy(result) || timer.elapsed() + kHandOverRetryPauseMs > kHandOverRetryMs)
+            break;
+        if (attempt == 1)
+            ZNLog("Single instance: the running copy of %s is busy (%d); trying again", qUtf8Printable(productName),
+                  result);
+        QThread::msleep(kHandOverRetryPauseMs);
+    }
     ZNHttpMessageRelease(request);
     return result;
 }
@@ -141,10 +178,13 @@ bool ELSingleInstance::isRunning(CFStringRef productName, CFArrayRef arguments, 
     if (!entry)
         return false;
 
+    m_lastHandOver = HandOver::NotTried;
     if (m_checkByMessage) {
         ZNHttpMessageRef response = ZNHttpMessageCreateResponse();
         const bool answered = sendHandOver(entry->name, arguments, response) == 0 && ZNHttpMessageGetContent(response);
         ZNHttpMessageRelease(response);
+        if (answered)
+            m_lastHandOver = HandOver::Delivered;
         return answered;
     }
 
@@ -166,10 +206,16 @@ bool ELSingleInstance::isRunning(CFStringRef productName, CFArrayRef arguments, 
         return false;
     }
 
-    // Another copy holds it. Its reply is not needed, and a hand-over that
-    // fails (a copy still starting has no server yet) changes nothing.
+    // Another copy holds it. Its reply's content is not needed; whether the
+    // hand-over arrived is kept for the message to the user. A copy that
+    // does not answer (still starting, or busy for too long) runs all the
+    // same: this process must not start beside it.
     ZNHttpMessageRef response = ZNHttpMessageCreateResponse();
-    sendHandOver(entry->name, arguments, response);
+    const int result = sendHandOver(entry->name, arguments, response);
     ZNHttpMessageRelease(response);
+    m_lastHandOver = result == 0 ? HandOver::Delivered : HandOver::NotAnswered;
+    if (result != 0)
+        ZNLog("Single instance: the running copy of %s did not take the hand-over (%d)", qUtf8Printable(entry->name),
+              result);
     return true;
 }

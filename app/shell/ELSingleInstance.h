@@ -7,6 +7,9 @@
 // existence counts. A later process that cannot create the segment hands
 // its whole command line to the running copy's local server (uri "layers",
 // command "instance", parameter "arg") and is told that the product runs.
+// A server that closes the connection before it answers (one flooded with
+// connections does so) is asked again for a few seconds; a copy that does
+// not answer at all still counts as running.
 //
 // The segment's key file sits in the user's runtime folder, beside the
 // server's endpoint file, so two users of one machine never block each
@@ -53,6 +56,13 @@ public:
     // Whether this object holds the product's segment now.
     bool holdsSegment(CFStringRef productName) const;
 
+    // What became of the hand-over of the last isRunning call: not tried
+    // (no other copy runs), delivered to the running copy's server, or not
+    // answered (no server yet, or one that stayed busy while it was tried
+    // again for a few seconds).
+    enum class HandOver { NotTried, Delivered, NotAnswered };
+    HandOver lastHandOver() const { return m_lastHandOver; }
+
     // "corvel.<product name>.<product version>"; empty for a product the
     // registry does not know.
     static QString segmentKey(CFStringRef productName);
@@ -76,4 +86,5 @@ private:
     // One entry per product name ever asked about.
     std::map<QString, std::unique_ptr<Entry>> m_entries;
     bool m_checkByMessage = false;
+    HandOver m_lastHandOver = HandOver::NotTried;
 };

@@ -13,6 +13,7 @@
 #include "platform/core/ZNIPC.h"
 #include "platform/core/ZNLog.h"
 #include "platform/core/ZNProduct.h"
+#include "platform/core/ZNSocket.h"
 #include "platform/corefoundation/CFQtBridge.h"
 #include "platform/corefoundation/CFString.h"
 #include "platform/qtcore/ZNQtServer.h"
@@ -24,9 +25,16 @@
 #include <QtCore/QVariant>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <atomic>
 #include <mutex>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -169,6 +177,42 @@ private:
     int pingCount = 0;
 };
 
+// Keeps count idle connections open to the port, opening a new one for
+// each that the server closes, until stop.
+void floodWithIdleConnections(quint16 port, int count, const std::atomic<bool> &stop)
+{
+    std::vector<int> fds;
+    auto open = [port] {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    };
+    while (!stop) {
+        for (int &fd : fds) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 0) > 0) {
+                ::close(fd);
+                fd = open();
+            }
+        }
+        std::erase(fds, -1);
+        while (int(fds.size()) < count && !stop) {
+            const int fd = open();
+            if (fd >= 0)
+                fds.push_back(fd);
+        }
+    }
+    for (int fd : fds)
+        ::close(fd);
+}
+
 const QStringList kSecondLaunch = {QStringLiteral("/opt/hushdesk/bin/Hushdesk"),
                                    QStringLiteral("/home/u/Photos/trip 2023/IMG_0001.JPG"),
                                    QStringLiteral("/home/u/Fotos/Åre – vinter.png"), QStringLiteral("--german")};
@@ -231,6 +275,7 @@ TEST_F(SingleInstance, LiveHolderWithoutServerStillCounts)
 
     ELSingleInstance second;
     EXPECT_TRUE(second.isRunning(kZNProductHushline, arguments.array(), false));
+    EXPECT_EQ(second.lastHandOver(), ELSingleInstance::HandOver::NotAnswered);
     EXPECT_FALSE(second.holdsSegment(kZNProductHushline));
     EXPECT_TRUE(starting->holdsSegment(kZNProductHushline));
 
@@ -295,6 +340,71 @@ TEST_F(SingleInstance, AbandonedSegmentIsTakenOver)
         QFile::remove(ZNIPCEndpointFilePath(product));
         EXPECT_FALSE(segmentExists(kZNProductHushline)) << c.name;
     }
+}
+
+// Any local process can flood the running copy's server with idle
+// connections; the second launch still gets its paths across, and never
+// starts beside the running copy.
+TEST_F(SingleInstance, SecondLaunchDuringAFloodHandsOver)
+{
+    ELSingleInstance first;
+    ASSERT_FALSE(first.isRunning(kZNProductHushline, nullptr, false));
+    FakeRunningCopy copy(kZNProductHushline);
+    const CFValue arguments(kSecondLaunch);
+
+    std::atomic<bool> stop{false};
+    std::thread flood([&] { floodWithIdleConnections(copy.server.port(), 300, stop); });
+    // In full swing: the server is evicting.
+    for (int i = 0; i < 500 && copy.server.counters().evicted < 100; ++i)
+        QThread::msleep(10);
+    bool running = false;
+    ELSingleInstance::HandOver handOver = ELSingleInstance::HandOver::NotTried;
+    {
+        ELSingleInstance second;
+        running = second.isRunning(kZNProductHushline, arguments.array(), false);
+        handOver = second.lastHandOver();
+        EXPECT_FALSE(second.holdsSegment(kZNProductHushline));
+    }
+    stop = true;
+    flood.join();
+    EXPECT_GE(copy.server.counters().evicted, 100u) << "the flood did not reach the server";
+    EXPECT_TRUE(running);
+    EXPECT_EQ(handOver, ELSingleInstance::HandOver::Delivered);
+    EXPECT_EQ(copy.received(), QList<QStringList>{kSecondLaunch});
+    EXPECT_TRUE(first.holdsSegment(kZNProductHushline));
+}
+
+// A server that closes every connection unanswered is asked again for a
+// few seconds; then the launch gives up, saying the copy did not answer,
+// and still does not start.
+TEST_F(SingleInstance, ServerThatNeverAnswersIsTriedAgainThenReported)
+{
+    ELSingleInstance first;
+    ASSERT_FALSE(first.isRunning(kZNProductHushline, nullptr, false));
+    ZNSocketRef listener = ZNSocketCreate();
+    ASSERT_EQ(ZNSocketListen(listener, 0), 0);
+    ASSERT_EQ(ZNIPCWriteEndpointFile(qs(kZNProductHushline), ZNSocketGetLocalPort(listener), ZNIPCCreateToken()), 0);
+    std::atomic<bool> stop{false};
+    std::atomic<int> accepted{0};
+    std::thread busy([&] {
+        while (!stop) {
+            ZNSocketRef client = nullptr;
+            if (ZNSocketAccept(listener, 50, &client) == 0) {
+                ++accepted;
+                ZNSocketRelease(client);
+            }
+        }
+    });
+    const CFValue arguments(kSecondLaunch);
+    ELSingleInstance second;
+    EXPECT_TRUE(second.isRunning(kZNProductHushline, arguments.array(), false));
+    EXPECT_EQ(second.lastHandOver(), ELSingleInstance::HandOver::NotAnswered);
+    EXPECT_FALSE(second.holdsSegment(kZNProductHushline));
+    stop = true;
+    busy.join();
+    ZNSocketRelease(listener);
+    // The ping, the first hand-over and at least one more.
+    EXPECT_GE(accepted.load(), 3);
 }
 
 TEST_F(SingleInstance, UnknownProductNeverRuns)
@@ -385,6 +495,24 @@ TEST_F(ConflictResolutionStep, SecondLaunchHandsOverAndStops)
     const QStringList lines = ZNLogCapture::lines();
     EXPECT_FALSE(lines.filter(QStringLiteral("Event 1123")).isEmpty());
     EXPECT_TRUE(lines.contains(text));
+    EXPECT_TRUE(first.holdsSegment(kZNProductHushline));
+}
+
+TEST_F(ConflictResolutionStep, SecondLaunchThatIsNotAnsweredSaysSo)
+{
+    // A copy still starting: it holds the marker, but has no server yet.
+    ELSingleInstance first;
+    ASSERT_FALSE(first.isRunning(kZNProductHushline, nullptr, false));
+
+    ELTestArgv args = ELTestArgv::withArguments({"/tmp/a.jpg"});
+    ELApplication app(args.argc, args.argv());
+    EXPECT_EQ(step(app).start(), 1123);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].kind, VemoMessageBoxRequest::Critical);
+    EXPECT_EQ(boxes[0].title, QStringLiteral("Close Other Application First"));
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Hushline is already running but did not answer, so it could not open "
+                                            "what you asked for. Please try again in a moment, or quit it to run %1.")
+                                 .arg(ELHostConfig::sharedInstance()->title()));
     EXPECT_TRUE(first.holdsSegment(kZNProductHushline));
 }
 

@@ -7,12 +7,16 @@
 #include "edit/emitter/PCEmitter.h"
 #include "edit/menus/PCMenuController.h"
 #include "edit/module/PCPlugin.h"
+#include "edit/panes/ZNCoreStackPane.h"
+#include "edit/panes/ZNCoreStackPaneCtrlr.h"
 #include "edit/personas/PCPersona.h"
 #include "edit/personas/PCSubView.h"
 #include "edit/stack/PCStackProperties.h"
 #include "edit/targeting/PCTargetCtrlr.h"
 #include "edit/tools/PCToolController.h"
 #include "edit/view/PCView.h"
+#include "edit/view/PCViewLayers.h"
+#include "edit/view/PCViewLayersContainer.h"
 
 #include "platform/core/CBaseCore.h"
 #include "platform/core/ZNLog.h"
@@ -92,8 +96,12 @@ PCController::~PCController()
         mSettings->sync();
     if (mView)
         mView->shutdown(true);
-    if (mStackCtrlr)
-        mStackCtrlr->Release();
+    setStackCtrlr(nullptr);
+    if (mDocCtrlr)
+        PCDeferredJobMgr::sharedInstance()->removeListener(mDocCtrlr, this);
+    endHoverPreviewDoc(false);
+    if (mROIChangeStack)
+        mROIChangeStack->Release();
     if (mReferenceSettings)
         CFRelease(mReferenceSettings);
     if (mBackupMgr)
@@ -306,6 +314,10 @@ void PCController::switchToPlugin(CFStringRef pluginID)
 {
     if (mSwitchingPlugin || !pluginID || !mHost)
         return;
+    // The persona on show is where the switch would go: the module manager
+    // would only leave the module and come back to it.
+    if (ZNCFStringToQString(pluginID).toStdString() == mPersonaID)
+        return;
     mSwitchingPlugin = true;
     mHost->switchToPluginSlot(ZNCFStringToQString(pluginID));
     mSwitchingPlugin = false;
@@ -373,26 +385,32 @@ int PCController::initialize(TYLHost *host, TYLSettings *settings, PCStackDocCtr
     mDocKey = ZNExploreKey();
     // Background work runs on the host's task manager; it joins with the
     // commands that queue work.
-    if (mDocCtrlr && mDocCtrlr != docCtrlr)
+    if (mDocCtrlr && mDocCtrlr != docCtrlr) {
         mDocCtrlr->removeListener(this);
+        PCDeferredJobMgr::sharedInstance()->removeListener(mDocCtrlr, this);
+    }
     mDocCtrlr = docCtrlr;
-    if (mDocCtrlr)
+    mLayerCountSeen = mDocCtrlr ? mDocCtrlr->numLayers() : -1;
+    if (mDocCtrlr) {
         mDocCtrlr->addListener(this);
+        // The document's deferred stack jobs report to the controller.
+        PCDeferredJobMgr::sharedInstance()->addListener(mDocCtrlr, this);
+    }
     mTargetCtrlr->setDocCtrlr(mDocCtrlr);
 
     // Compared while the old stack is still held, so a new one at the same
     // address cannot pass for it.
     PCStackCtrlr *stack = mDocCtrlr ? mDocCtrlr->targetStackCtrlr() : nullptr;
     const bool stackChanged = stack != mStackCtrlr;
-    ZNReplaceReference(mStackCtrlr, stack);
+    setStackCtrlr(stack);
 
     for (const auto &[id, persona] : mPersonas)
         persona->setHost(host);
-    mView->setController(this);
-    mView->attachSubViews(this);
+    if (int result = mView->attachController(this, nullptr); result != 0)
+        return fail(result, __LINE__);
     // Panes bound to the last document's bundles move to the new one's.
     if (stackChanged)
-        mView->docModelDidChange();
+        mView->rebindPanels(mStackCtrlr);
     mToolController->setModuleController(this);
     return 0;
 }
@@ -576,6 +594,7 @@ int PCController::deactivate(bool documentSwitch)
         mUndoStack->clear();
         PCDeferredJobMgr::sharedInstance()->shutdown();
         mView->hidePanels(mHost);
+        mView->removePanels();
         mView->deactivate();
         if (mExportButton) {
             if (mHost)
@@ -586,9 +605,11 @@ int PCController::deactivate(bool documentSwitch)
         if (int result = mView->deactivationResult(); result != 0)
             return fail(result, __LINE__);
         unregisterShortcuts();
-        if (mDocCtrlr)
+        if (mDocCtrlr) {
             mDocCtrlr->removeListener(this);
-        ZNReplaceReference(mStackCtrlr, nullptr);
+            PCDeferredJobMgr::sharedInstance()->removeListener(mDocCtrlr, this);
+        }
+        setStackCtrlr(nullptr);
         mDocCtrlr = nullptr;
         // Left documents were saved: their edit backups go.
         if (mBackupMgr) {
@@ -852,8 +873,6 @@ void PCController::validateCommands(CommandStates &) {}
 
 void PCController::runCommand(int) {}
 
-void PCController::jobCompleted(PCDeferredJob *) {}
-
 void PCController::onDropKeys(const QList<ZNExploreKey> &keys)
 {
     ZNLogWithParams(3, "PCController", 0, "%d catalog photos dropped; adding them as layers is not offered",
@@ -970,6 +989,7 @@ void PCController::onDocReady(const ZNCoreStackPath &path)
         return;
     PCStackProperties::instance()->reset();
     mNotDocumentSwitch = false;
+    mView->onDocLoaded();
 }
 
 int PCController::insertLayersFromDocument(ZNCoreStackDocCtrlr *other, const QString &name)
@@ -1004,4 +1024,84 @@ void PCController::refreshAfterOpen()
         mHost->updateWindowTitle();
     if (ZNCoreViewController *view = viewController())
         view->setNeedsImage();
+}
+
+// ---------------------------------------------------------------------------
+// What the view asks
+
+bool PCController::isDocLoaded() const
+{
+    return mDocCtrlr && mDocCtrlr->imageLoaded();
+}
+
+void PCController::ensurePaneTarget(ZNCoreStackPaneCtrlr *paneCtrlr)
+{
+    if (!paneCtrlr || !mStackCtrlr)
+        return;
+    ZNCoreStackPane *pane = paneCtrlr->selectedPane();
+    if (!pane && paneCtrlr->paneCount() > 0)
+        pane = paneCtrlr->paneAt(0);
+    ZNCoreStackBundle *bundle = pane ? pane->bundle() : nullptr;
+    if (bundle && bundle != mStackCtrlr->targetBundle())
+        targetNode(bundle);
+}
+
+void PCController::refreshPaneTargeting()
+{
+    mTargetCtrlr->refresh();
+    if (mView)
+        mView->presentPaneTarget(mStackCtrlr ? mStackCtrlr->targetBundle() : nullptr);
+}
+
+void PCController::beginDenoiseROIChange()
+{
+    // A burst of pans is one change: the stack nests its changes, and only
+    // the outermost end renders the new region.
+    if (mROIChangeStack || !mStackCtrlr)
+        return;
+    ZNReplaceReference(mROIChangeStack, mStackCtrlr);
+    mROIChangeStack->beginDenoiseROIChange();
+}
+
+void PCController::endDenoiseROIChange()
+{
+    if (!mROIChangeStack)
+        return;
+    PCStackCtrlr *stack = mROIChangeStack;
+    mROIChangeStack = nullptr;
+    // Tiles queued for the new region are shown when they arrive; the
+    // region changed, so the view shows what there is meanwhile.
+    const bool changed = stack->endDenoiseROIChange();
+    stack->Release();
+    if (changed)
+        stackDidChange(false);
+}
+
+bool PCController::applyRequestedPaneTarget(int kind, ZNCoreStackNode *node)
+{
+    auto *bundle = dynamic_cast<ZNCoreStackBundle *>(node);
+    if (kind == 0 || !bundle || bundle->stackCtrlr() != mStackCtrlr || !mStackCtrlr)
+        return false;
+    targetNode(bundle);
+    return mStackCtrlr->targetBundle() == bundle;
+}
+
+void PCController::docModelDidChange(ZNCoreStackDocCtrlr *doc)
+{
+    if (!doc || doc != mDocCtrlr)
+        return;
+    // The document tells of a change without saying which: a change of the
+    // layer count is a layer added or removed, anything else a change of
+    // a layer's content.
+    PCDocModelChangeMsg msg;
+    PCDocModelChange change;
+    const int layers = doc->numLayers();
+    change.kind = layers > mLayerCountSeen && mLayerCountSeen >= 0   ? 2
+                  : layers < mLayerCountSeen                          ? 1
+                                                                      : 7;
+    change.layer = doc->targetLayer();
+    change.index = doc->targetLayerIndex();
+    mLayerCountSeen = layers;
+    msg.changes.push_back(change);
+    docModelDidChange(msg);
 }

@@ -27,7 +27,9 @@
 #include <QtCore/QUrl>
 #include <QtGui/QUndoStack>
 
+#include <array>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -56,9 +58,14 @@ class TYLSettings;
 class TYLUndoStack;
 class TYLAssetMgr;
 class ZNCoreStackNode;
+class ZNCoreStackPaneCtrlr;
 
 class ZNCoreStackDocCtrlr;
 class ZNCoreViewController;
+class PCDocModelChangeMsg;
+struct ZNCoreMLImageGenerationResult;
+struct ZNCoreStackChange;
+class ZNCoreStackChangeMsg;
 
 
 class PCController : public IZNModuleCtrlr,
@@ -182,6 +189,36 @@ public:
     // request while one runs is dropped.
     void switchToPlugin(CFStringRef pluginID);
 
+    // ---- What the view asks.
+    // A document is open and its pixels are read.
+    bool isDocLoaded() const;
+    // Gives the pane controller's group a target: its selected pane's
+    // bundle, else its first pane's.
+    void ensurePaneTarget(ZNCoreStackPaneCtrlr *paneCtrlr);
+    // Every panel and the layers pane present the stack's target again.
+    void refreshPaneTargeting();
+    // The mask display of the stored toggle mode; the mask tools come with
+    // the masking road, so there is no mask to show yet.
+    void showMaskByToggleMode() {}
+    void showRedOverlayMask(bool show) { (void)show; }
+    // A change of the visible region while the noise reduction previews:
+    // the stack renders the new region once the change ends.
+    void beginDenoiseROIChange();
+    void endDenoiseROIChange();
+    bool inDenoiseROIChange() const { return mROIChangeStack != nullptr; }
+    // A change message's requested target: true when the node was taken.
+    bool applyRequestedPaneTarget(int kind, ZNCoreStackNode *node);
+    bool paneTargetInvalidated() const { return false; }
+    // An edit of the document on show renders the preview again, so that
+    // a changed setting (and the before-and-after split) shows.
+    void docModelDidChange(ZNCoreStackDocCtrlr *doc) override;
+    // The stack-properties window keeps no node yet: nothing to close.
+    void closePropertiesForNode(ZNCoreStackNode *node) { (void)node; }
+    // Whether the view follows the emitter's mask-mode changes (on unless
+    // the module object turns it off before activation).
+    bool maskModeNotificationsEnabled() const { return mMaskModeNotifications; }
+    void setMaskModeNotificationsEnabled(bool on) { mMaskModeNotifications = on; }
+
     // ---- What the module object asks.
     void setEditSingleImage(bool on) { mEditSingleImage = on; }
     bool isEditSingleImage() const { return mEditSingleImage; }
@@ -218,7 +255,9 @@ public:
     // "1" to "5", "P", "U", "X", Left and Right, alone or with the keypad
     // modifier.
     static bool isRatingOrFlagKey(int key, Qt::KeyboardModifiers modifiers);
-    Q_INVOKABLE int waitBackgroundJobs() { return 0; }
+    // Waits, under a modal progress without Cancel, until no background
+    // stack job runs (see the stack-listening block below). 0.
+    Q_INVOKABLE int waitBackgroundJobs();
     // The save before the document is left, once per document: the
     // settings are stored when they changed (settingsChanged). 0, 1026
     // without a document, 1007 cancelled, or the save's code.
@@ -239,6 +278,103 @@ public:
     const char *texturePressureClientName() const override { return "PCController"; }
     bool canPurgeForTexturePressure() const override { return false; }
     size_t purgeForTexturePressure(size_t) override { return 0; }
+
+    // ---- Stack listening, view refreshes, heal maps, the configurations
+    // that follow stack changes, deferred jobs and the generative-AI
+    // messages (PCControllerStackListening.cpp, PCControllerStackWork.cpp).
+    // The listener part: the target layer's stack is listened to from
+    // initialize to the full deactivation, the document throughout.
+    void stackModelDidChange(ZNCoreStackCtrlr *ctrlr, const ZNCoreStackChangeMsg &msg) override;
+    void stackDidChange(ZNCoreStackCtrlr *ctrlr, bool live) override;
+    void docTargetDidChange(ZNCoreStackDocCtrlr *doc) override;
+    // A change of the stack being edited: views, follow-up configurations,
+    // the end of a preset hover and a scheduled flatten.
+    void stackModelDidChange(const ZNCoreStackChangeMsg &msg);
+    // The stack is to be shown again.
+    void stackDidChange(bool live);
+    void stackDidChangeRetouch();
+    // A change of the document: kinds as PCDocModelChange, plus 5, the
+    // target layer changed (the change's layer, null for none).
+    void docModelDidChange(const PCDocModelChangeMsg &msg);
+    // A view update with the redraw flag on the main view.
+    void requestViewUpdate();
+    // The main view re-applies its scale; the navigator gets a new image.
+    void refreshViewAndNavigator();
+    // Runs whenever the target stack changes (the snapshots panel).
+    void setSnapshotsChangedCallback(std::function<void()> callback) { mSnapshotsChangedCallback = std::move(callback); }
+
+    // The preset hover preview: a preview document shown in the main view
+    // while the pointer rests on a preset (setting "PresetBrowserPreview").
+    class PresetHoverDelegate
+    {
+    public:
+        virtual ~PresetHoverDelegate() = default;
+        virtual void endPresetHover() = 0;
+    };
+    bool isPresetHoverEnabled() const;
+    // Shows previewDoc (retained) for the preset; snapshot (retained) is
+    // the stack as it was.
+    void beginPresetHoverPreview(const QString &presetID, PCStackDocCtrlr *previewDoc, CFDictionaryRef snapshot);
+    void setPresetHoverDelegate(PresetHoverDelegate *delegate) { mPresetDelegate = delegate; }
+    void setApplyingPreset(bool applying) { mApplyingPreset = applying; }
+    bool applyingPreset() const { return mApplyingPreset; }
+    PCStackDocCtrlr *hoverPreviewDoc() const { return mHoverPreviewDoc; }
+    bool hasHoverPreviewSnapshot() const { return mHoverPreviewSnapshot != nullptr; }
+    QString hoverPresetID() const { return mHoverPresetID; }
+    // The browser's hover end, and the end after stack and document changes.
+    void presetHoverEnd();
+    void cancelPresetHover();
+
+    // Heal maps and live healing.
+    int updateMaps();
+    Q_INVOKABLE int primeTargetHeal();
+    virtual void setLiveEditHeal(bool on);
+    virtual void enableRetouchAndHeal();
+    // The noise reduction's and the chroma's configuration after a change
+    // that asks for pixels.
+    int configureForEditing(const ZNCoreStackChangeMsg &msg);
+    // The five flags of one change message: [0] and [1] the tool
+    // controller's states, [2] rebuild the heal maps, [3] pixel masks to
+    // configure, [4] auto crop to configure.
+    using StackChangeFlags = std::array<bool, 5>;
+    void configureForStackChange(const ZNCoreStackChange &change, const ZNCoreStackChangeMsg &msg,
+                                 StackChangeFlags &flags);
+    void scheduleFlattenJobs();
+    // The message box for a failed generation; true when the user asked to
+    // try again.
+    virtual bool showGenerativeAIError(const ZNCoreMLImageGenerationResult &result);
+    virtual void showLocalGenerativeAIUnavailable();
+
+private:
+    // The main view's and the navigator's controllers: the module object's,
+    // else the host's.
+    ZNCoreViewController *mainViewController() const;
+    ZNCoreViewController *navigatorController() const;
+    // Listens to stack (retained) instead of the stack listened to so far.
+    void setStackCtrlr(PCStackCtrlr *stack);
+    // The refresh of the module object's state and of its target (the
+    // preset and filter thumbnails follow them).
+    void refreshPluginState(bool full, bool now);
+    void refreshPluginTarget();
+    StackChangeFlags toolStackChangeFlags() const;
+    void runHotPixelsConfiguration();
+    void endHoverPreviewDoc(bool requestUpdate);
+
+    std::function<void()> mSnapshotsChangedCallback;
+    // The details bundle's hot-pixel removal as last configured.
+    bool mHotPixelsOn = false;
+    // The document's layer count as last told (-1 unknown).
+    int mLayerCountSeen = -1;
+    QString mHoverPresetID;
+    int mHoverInsert = 0;
+    int mHoverFlags = 0;
+    bool mApplyingPreset = false;
+    int mHoverEffectsIndex = -1;
+    PresetHoverDelegate *mPresetDelegate = nullptr;
+    PCStackDocCtrlr *mHoverPreviewDoc = nullptr;        // retained
+    CFDictionaryRef mHoverPreviewSnapshot = nullptr;    // retained
+
+public:
 
 signals:
     void exportRequested();
@@ -316,6 +452,9 @@ private:
     const IZNHostConfig *mHostConfig = nullptr;
     ZNExploreKey mDocKey;
     PCBackupMgr *mBackupMgr = nullptr;
+    bool mMaskModeNotifications = true;
+    // The stack a region-of-interest change was begun on, until it ends.
+    PCStackCtrlr *mROIChangeStack = nullptr;
 };
 
 // The progress the host's photo browser shows for the controller's

@@ -50,6 +50,14 @@ public:
     virtual PCStackCtrlr *deferredJobStackCtrlr() = 0;
 };
 
+// Asked before a deferred job runs: no while the user is busy.
+class IPCDeferredJobsCanRun
+{
+public:
+    virtual ~IPCDeferredJobsCanRun() = default;
+    virtual bool canRunDeferredJobs() = 0;
+};
+
 class PCDeferredJobMgr
 {
 public:
@@ -63,6 +71,13 @@ public:
     // Ends the pending jobs; the listeners stay.
     void shutdown() { ++mShutdowns; }
     int shutdownCount() const { return mShutdowns; }
+    // Who is asked whether jobs may run now; null lets them run.
+    void setCanRunJobs(IPCDeferredJobsCanRun *gate) { mCanRunGate = gate; }
+    IPCDeferredJobsCanRun *canRunJobsGate() const { return mCanRunGate; }
+    bool canRunJobs() const { return !mCanRunGate || mCanRunGate->canRunDeferredJobs(); }
+    // Tells the listeners of the job's owner that it finished (GUI thread);
+    // the editor's stack jobs (PCDeferredJobs.h) finish through it.
+    void notifyJobFinished(PCDeferredJob &job) { jobFinished(job); }
 
     // Makes the picture of the bundle's mask for the pane header, at the
     // device-pixel ratio given, away from the GUI thread; the bundle's
@@ -78,4 +93,5 @@ private:
     void jobFinished(PCDeferredJob &job);
     QList<QPair<const void *, IPCDeferredJobListener *>> mListeners;
     int mShutdowns = 0;
+    IPCDeferredJobsCanRun *mCanRunGate = nullptr;
 };

@@ -43,4 +43,14 @@ signals:
     void enableTransformTool(bool on);
     void enableRetouchTools(bool on);
     void clearOneShotToolSession();
+    // The mask display and which mask tools the current target allows.
+    void showHideMaskSignal(bool show);
+    void enableMaskBrushTool(bool on);
+    void enableChiselBrushTool(bool on);
+    void enableBlurBrushTool(bool on);
+    void enableMaskBugLinearTool(bool on);
+    void enableMaskBugRadialTool(bool on);
+    void enableRefineBrushTool(bool on);
+    void enableQuickMaskTool(bool on);
+    void enableLineMaskTool(bool on);
 };

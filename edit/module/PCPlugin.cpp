@@ -2,6 +2,7 @@
 
 #include "browse/views/BRDetailViewCache.h"
 #include "edit/controller/PCController.h"
+#include "edit/view/PCView.h"
 #include "edit/emitter/PCEmitter.h"
 #include "edit/loading/PCDocLoader.h"
 #include "edit/module/PCDebugOptions.h"
@@ -9,7 +10,7 @@
 #include "edit/personas/PCPersona.h"
 #include "edit/tools/PCToolController.h"
 #include "export/manager/ELExportMgr.h"
-#include "export/share/ELQuickExport.h"
+#include "export/quick/ELQuickExport.h"
 
 #include "platform/core/ZNColorProfile.h"
 #include "platform/core/ZNImage.h"
@@ -208,7 +209,12 @@ int PCPlugin::describe(TYLPluginInfo &info)
 
 int PCPlugin::startup(TYLHost *h, TYLSettings *settings)
 {
-    return logFailure(IZNPlugin::startup(h, settings), __LINE__);
+    const int result = IZNPlugin::startup(h, settings);
+    // The editor's part of the right panel is built once, before the first
+    // activation.
+    if (result == 0 && mPCController && mPCController->view())
+        logFailure(mPCController->view()->buildRightPanel(h), __LINE__);
+    return logFailure(result, __LINE__);
 }
 
 int PCPlugin::shutdown()
@@ -362,14 +368,22 @@ int PCPlugin::quickExportWithRequest(const QString &title, ELPluginSwitchInfo *r
     // The pending AI noise reduction goes into the exported pixels.
     ZNCoreStackConfig config;
     int result = doc->applyDenoiseAI(&config);
+    // Without a switch in progress the after-saving choice has nowhere to go.
+    ELPluginSwitchInfo unused;
     if (result == 0)
-        result = exporter.save(h, doc, request);
+        result = exporter.save(h, doc, request ? *request : unused);
     return logFailure(result, __LINE__);
 }
 
 int PCPlugin::quickExport(const QString &title)
 {
-    return quickExportWithRequest(title, nullptr);
+    ELPluginSwitchInfo request;
+    const int result = quickExportWithRequest(title, &request);
+    if (result == 0 && !request.mPluginID.empty() && host()) {
+        const std::string &target = request.mPersonalityID.empty() ? request.mPluginID : request.mPersonalityID;
+        host()->switchToPluginSlot(QString::fromStdString(target));
+    }
+    return result;
 }
 
 int PCPlugin::exportPhotosOnLeave()

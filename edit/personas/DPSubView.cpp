@@ -193,6 +193,15 @@ bool DPSubView::isGroup(const QString &name) const
            || name == QLatin1String(PCModel::kGroupDenoiseAI);
 }
 
+int DPSubView::applyBundle(ZNCoreStackBundle *bundle, int index, bool createPaneWidget)
+{
+    if (bundle && !paneCtrlr()->paneInfoWithClassID(bundle->classID())) {
+        refreshPanesForNode(bundle);
+        return 0;
+    }
+    return PCSubView::applyBundle(bundle, index, createPaneWidget);
+}
+
 void DPSubView::tabSelected(ActivationContext &context)
 {
     activateForPersona(context);

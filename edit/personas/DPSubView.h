@@ -26,6 +26,9 @@ public:
     int showControls(bool createPaneWidgets) override;
     void applyEditorMode(int mode) override;
     bool isGroup(const QString &name) const override;
+    // The noise-reduction bundle has no pane of its own: the Details pane
+    // shows its settings, so its arrival refreshes that pane.
+    int applyBundle(ZNCoreStackBundle *bundle, int index, bool createPaneWidget) override;
     bool isDevelop() const override { return true; }
     void tabSelected(ActivationContext &context) override;
     int didActivate() override;

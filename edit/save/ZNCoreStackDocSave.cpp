@@ -1,5 +1,7 @@
 #include "edit/save/ZNCoreStackDocSave.h"
 
+#include "export/document/ZNCoreDocExporter.h"
+
 #include "platform/core/CBaseCore.h"
 #include "platform/core/ZNColorProfile.h"
 #include "platform/core/ZNFileMgr.h"
@@ -57,6 +59,7 @@ constexpr int kErrBadValue = 1005;
 constexpr int kErrNotFound = 1002;
 constexpr int kErrNoService = 1063;
 constexpr int kErrCancelled = 1007;
+constexpr int kErrLargeFileExists = 1001;
 // The preference keeping the id of the photo settings stored last.
 constexpr const char *kLastPhotoSetting = "LastPhotoSetting";
 // The preview cache's image size when the preview service names none.
@@ -410,13 +413,30 @@ int ZNCoreStackDocSave::buildDocToWrite(ZNDocRef *outDoc, CFDataRef archive)
     return 0;
 }
 
-int ZNCoreStackDocSave::writeFile(const ZNQtPath &target, CFDataRef archive)
+int ZNCoreStackDocSave::writeFile(const ZNQtPath &requested, CFDataRef archive)
 {
     ZNDocRef built = nullptr;
     int result = buildDocToWrite(&built, archive);
     DocHolder doc{built};
     if (result != 0)
         return LOGGED(result);
+    // A Photoshop document past the format's limits is written in the large
+    // format beside the requested name. The user was asked about replacing
+    // the requested file, so a large file already there stays unless the
+    // caller asked about it too.
+    ZNQtPath target = requested;
+    int fileType = mFileType;
+    if (!mSmartPhoto && mFileType != kFileTypeNative && ZNCoreDocExporter::needsLargeFormat(mFileType, doc.p)) {
+        const ZNQtPath large = requested.parent().appended(requested.baseName() + QStringLiteral(".psb"), false);
+        if (large != requested && !mReplaceExistingLargeFormatFile && QFileInfo::exists(large.path())) {
+            ZNLogWithParams(0, "ZNCoreStackDocSave", kErrLargeFileExists, "Not replacing the existing large document %s",
+                            large.path().toUtf8().constData());
+            return LOGGED(kErrLargeFileExists);
+        }
+        fileType = kZNImageFormatTypePSB;
+        target = large;
+        mTargetPath = large;
+    }
     const ZNCFRef<CFURLRef> targetURL(target.toUrl());
     const ZNCFRef<CFURLRef> folderURL(target.parent().toUrl());
     if (!targetURL || !folderURL)
@@ -433,7 +453,7 @@ int ZNCoreStackDocSave::writeFile(const ZNQtPath &target, CFDataRef archive)
     ZNImageFormatOptionsSetJpegQuality(options.p, mJpegQuality);
     ZNImageFormatOptionsSetCompressType(options.p, mCompressType);
     ZNImageFormatOptionsSetThreadCount(options.p, ZNProcessGetNumProcessors());
-    result = ZNImageFormatSaveDoc(temp.get(), mFileType, options.p, doc.p, mProgress);
+    result = ZNImageFormatSaveDoc(temp.get(), fileType, options.p, doc.p, mProgress);
     if (result != 0) {
         removeIfThere(temp.get());
         return LOGGED(result);

@@ -152,6 +152,11 @@ public:
     bool mRemoveTransparency = false;
     int mDensityUnit = 1;
     int mGraphicsEngine = 100;
+    // A Photoshop document too large for its format is written in the large
+    // format to the ".psb" name beside the target; a file already there is
+    // replaced only when this is set (the user agreed to replace that name),
+    // else the save fails with 1001 and writes nothing.
+    bool mReplaceExistingLargeFormatFile = false;
 
 private:
     // Copies doc into mDocCtrlr and takes its settings archive.
@@ -160,7 +165,7 @@ private:
     // pool under the modal progress titled title.
     int runWithProgress(ZNProgressRef progress, const QString &title, bool cancellable,
                         const std::function<int()> &work);
-    int writeFile(const ZNQtPath &target, CFDataRef archive);
+    int writeFile(const ZNQtPath &requested, CFDataRef archive);
     int renderPixels(const ZNCoreStackCreateImageParams &params, int renderMode, int depth, ZNColorProfileRef profile,
                      ZNImageRef *out);
     int buildDocToWrite(ZNDocRef *outDoc, CFDataRef archive);

@@ -20,6 +20,7 @@
 #include "platform/core/ZNLog.h"
 #include "platform/qtcore/services/PCModel.h"
 #include "platform/qtcore/services/PCStackCtrlr.h"
+#include "platform/qtcore/services/ZNCoreStackBundleDenoiseAI.h"
 #include "platform/qtcore/services/ZNCoreStackBundleChildDetails.h"
 #include "platform/qtcore/services/ZNNDService.h"
 #include "platform/qtcore/services/stack/ZNCoreStackGroup.h"
@@ -257,6 +258,13 @@ TEST(HLSubView, ShowsOnlyTheDetailsPane)
     ASSERT_EQ(view.showControls(true), 0);
     EXPECT_EQ(view.paneCtrlr()->paneCount(), 1) << "a second call only refreshes";
     EXPECT_EQ(filters->paneCount(), 1);
+
+    // The noise-reduction bundle arriving in its group is shown by the
+    // Details pane: no pane of its own, nothing logged.
+    ZNLogCapture::clear();
+    EXPECT_EQ(view.applyBundle(stack->denoiseAIBundle(), -1, true), 0);
+    EXPECT_EQ(view.paneCtrlr()->paneCount(), 1);
+    EXPECT_TRUE(ZNLogCapture::lines().filter(S("Event")).isEmpty()) << ZNLogCapture::lines().join(S("\n")).toStdString();
 
     view.applyEditorMode(3);
     EXPECT_TRUE(filters->paneAt(0)->isEnabled()) << "the adjustment mode keeps Details usable";

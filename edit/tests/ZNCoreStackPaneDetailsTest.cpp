@@ -7,6 +7,7 @@
 #include "edit/controller/PCController.h"
 #include "edit/develop/ZNCoreStackPaneDetails.h"
 #include "edit/loading/ELStackDocBuilder.h"
+#include "edit/tests/PCDenoiseServicesFixture.h"
 #include "edit/tests/PCEditServicesFixture.h"
 #include "edit/tests/PCStackCommandsFixture.h"
 #include "edit/tests/ZNCoreStackPaneTestSupport.h"
@@ -370,6 +371,8 @@ TEST(ZNCoreStackPaneDetails, ResetIsItsOwnEntryAfterTheAdjustment)
 TEST(ZNCoreStackPaneDetails, OnARealPhotosStack)
 {
     PCEditServices services;
+    PCDenoiseServices denoise;
+    ASSERT_TRUE(denoise.started());
     ELStackDocBuilder builder;
     auto *location = new ZNPhotoLocation(ZNQtPath(QStringLiteral(HD_SAMPLES_DIR "/olympus_pen_e-p3_iso1600.jpg")));
     ASSERT_EQ(builder.loadDoc(location, nullptr, 1), 0);
@@ -402,19 +405,19 @@ TEST(ZNCoreStackPaneDetails, OnARealPhotosStack)
     EXPECT_TRUE(pane.lumaSlider()->isVisible());
     EXPECT_TRUE(pane.applyButton()->isVisible());
     pane.applyButton()->click();
-    ZNCoreStackBundleDenoiseAI *denoise = stack->denoiseAIBundle();
+    ZNCoreStackBundleDenoiseAI *bundle = stack->denoiseAIBundle();
     EXPECT_EQ(history.count(), 1);
     EXPECT_EQ(history.text(0), "Hushline AI");
-    EXPECT_FLOAT_EQ(lumaOf(denoise), 0.75f);
+    EXPECT_FLOAT_EQ(lumaOf(bundle), 0.75f);
 
-    const ZNCFRef<CFDictionaryRef> before = stateOf(denoise);
+    const ZNCFRef<CFDictionaryRef> before = stateOf(bundle);
     const ZNCFRef<CFDictionaryRef> detailsBefore = stateOf(stack->detailsBundle());
     pane.adjustButton()->click();
     typeAndCommit(pane.lumaSlider()->lineEdit(), QStringLiteral("20"));
     emit pane.styleCombo()->activated(0);
     pane.cancelButton()->click();
     EXPECT_EQ(history.count(), 1);
-    EXPECT_TRUE(sameState(stateOf(denoise), before));
+    EXPECT_TRUE(sameState(stateOf(bundle), before));
     EXPECT_TRUE(sameState(stateOf(stack->detailsBundle()), detailsBefore));
     EXPECT_EQ(pane.lumaSlider()->value(), 75);
     EXPECT_EQ(editor.editorMode(), 0);

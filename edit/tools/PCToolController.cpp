@@ -2,6 +2,10 @@
 
 #include "edit/controller/PCController.h"
 #include "edit/emitter/PCEmitter.h"
+#include "platform/widgets/ZNCoreView.h"
+#include "platform/widgets/ZNCoreViewController.h"
+
+#include <QtWidgets/QApplication>
 
 PCToolController::PCToolController()
 {
@@ -84,4 +88,63 @@ void PCToolController::setToolMode(int mode, bool force)
         return;
     mToolMode = mode;
     emit toolChanged(mode);
+}
+
+// ---------------------------------------------------------------------------
+// Zoom requests
+
+namespace {
+
+// The preview the editor shows: the controller's, else the host's.
+ZNCoreViewController *editorViewController(PCController *controller)
+{
+    if (!controller)
+        return nullptr;
+    if (ZNCoreViewController *view = controller->viewController())
+        return view;
+    TYLHost *host = controller->host();
+    return host ? host->activeViewController() : nullptr;
+}
+
+} // namespace
+
+void PCToolController::zoomToMagnification(bool quiet, double magnification)
+{
+    if (currentToolAllowsZoom()) {
+        if (ZNCoreViewController *view = editorViewController(mController))
+            view->zoomToMag(magnification, true);
+        return;
+    }
+    if (mCurrentTool == kToolCrop || quiet)
+        return;
+    ++mBeeps;
+    QApplication::beep();
+}
+
+void PCToolController::zoomIn()
+{
+    if (!currentToolAllowsZoom()) {
+        ++mBeeps;
+        QApplication::beep();
+        return;
+    }
+    if (ZNCoreViewController *view = editorViewController(mController))
+        view->zoomIn(true);
+}
+
+void PCToolController::zoomOut()
+{
+    if (!currentToolAllowsZoom()) {
+        ++mBeeps;
+        QApplication::beep();
+        return;
+    }
+    if (ZNCoreViewController *view = editorViewController(mController))
+        view->zoomOut(true);
+}
+
+double PCToolController::currentMagnification() const
+{
+    ZNCoreViewController *view = editorViewController(mController);
+    return view ? view->screenMag() : 0.0;
 }

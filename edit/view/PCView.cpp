@@ -1,28 +1,113 @@
+// The view's structure: the panel registry, the right-hand container with
+// its persona pages, the persona tabs, the layers pane's nesting and the
+// deferred-job gate.
+
 #include "edit/view/PCView.h"
 
 #include "edit/controller/PCController.h"
+#include "edit/emitter/PCEmitter.h"
+#include "edit/panes/ZNCoreStackPane.h"
+#include "edit/panes/ZNCoreStackPaneCtrlr.h"
 #include "edit/personas/PCSubView.h"
+#include "edit/view/PCViewLayers.h"
+#include "edit/view/PCViewLayersContainer.h"
 #include "platform/core/ZNLog.h"
+#include "platform/corefoundation/CFQtBridge.h"
+#include "platform/qtcore/IZNHostConfig.h"
+#include "platform/qtcore/services/ZNCoreStackBundleDenoiseAI.h"
+#include "platform/qtcore/services/ZNNDService.h"
 #include "platform/tyl/TYLHost.h"
+#include "platform/tyl/TYLSettings.h"
+#include "platform/widgets/VemoPane.h"
 #include "platform/widgets/VemoPanes.h"
+#include "platform/widgets/VemoProgressMgr.h"
+#include "platform/widgets/VemoScrollArea.h"
+#include "platform/widgets/VemoTabbedWidget.h"
+#include "platform/widgets/ZNCoreView.h"
+#include "platform/widgets/ZNCoreViewController.h"
+#include "platform/widgets/ZNDelayedTimer.h"
 
-#include <QtWidgets/QLayout>
-#include <QtWidgets/QScrollArea>
-#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QDockWidget>
 #include <QtWidgets/QVBoxLayout>
 #include <QtWidgets/QWidget>
 
-PCView::PCView(const std::string &pluginID, QObject *parent)
-    : IZNModuleView(parent)
-    , mPluginID(pluginID)
+namespace {
+
+constexpr int kErrNotFound = 1016;
+constexpr int kErrMissing = 1026;
+
+// The personas that get a tab, in tab order.
+struct TabPersona
 {
+    const char *const *pluginID;
+    int index;
+    const char *tabName;
+};
+const TabPersona kTabPersonas[] = {
+    {&ZNNDService::kZNTYLPluginIDDevelop, PCView::kPersonaDevelop, QT_TRANSLATE_NOOP("PCView", "Develop")},
+    {&ZNNDService::kZNTYLPluginIDLocalAdjustments, PCView::kPersonaLocal, QT_TRANSLATE_NOOP("PCView", "Local")},
+    {&ZNNDService::kZNTYLPluginIDExactoEffects, PCView::kPersonaEffects, QT_TRANSLATE_NOOP("PCView", "Effects")},
+    {&ZNNDService::kZNTYLPluginIDReplaceSky, PCView::kPersonaSky, QT_TRANSLATE_NOOP("PCView", "Sky")},
+    {&ZNNDService::kZNTYLPluginIDExactoPortrait, PCView::kPersonaPortrait, QT_TRANSLATE_NOOP("PCView", "Portrait")},
+};
+
+const char *const kDevelopTab = "Develop";
+const char *const kLocalTab = "Local";
+const char *const kPortraitTab = "Portrait";
+const char *const kSkyTab = "Sky";
+
+QString tabKey(const char *name)
+{
+    return QString::fromLatin1(name);
+}
+
+} // namespace
+
+PCPersonaPage buildOverallSettingsArea(QWidget *parent, const QString &tabName)
+{
+    PCPersonaPage record;
+    auto *page = new QWidget(parent);
+    page->setObjectName(QStringLiteral("mOverallSettingsWidget") + tabName);
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *fixed = new VemoPanes(page);
+    fixed->setObjectName(QStringLiteral("mOverallSettingsAddPanes") + tabName);
+    auto *scroll = new VemoScrollArea(page);
+    scroll->setObjectName(QStringLiteral("mOverallSettingsPanesScrollArea") + tabName);
+    auto *scrolled = new VemoPanes;
+    scrolled->setObjectName(QStringLiteral("mOverallSettingsPanes") + tabName);
+    scroll->setWidget(scrolled);
+    layout->addWidget(fixed, 0);
+    layout->addWidget(scroll, 100);
+    record.page = page;
+    record.fixedPanes = fixed;
+    record.scrollArea = scroll;
+    record.scrolledPanes = scrolled;
+    return record;
+}
+
+PCView::PCView(const std::string &defaultPanelName, QObject *parent)
+    : IZNModuleView(parent)
+    , mCurrentPanelName(defaultPanelName)
+    , mLayers(new PCViewLayers(this))
+    , mZoomSyncTimer(std::make_unique<ZNDelayedTimer>())
+{
+    setObjectName(QStringLiteral("PCView"));
+    mZoomSyncTimer->setCallback([this] { return syncZoomAfterROIChange(); });
 }
 
 PCView::~PCView()
 {
-    shutdown(true);
-    for (auto &[id, subView] : mSubViews)
-        subView->Release();
+    teardown(true);
+    mZoomSyncTimer.reset();
+    for (auto &[name, panel] : mPanels)
+        panel->Release();
+    mPanels.clear();
+    mLayers->Release();
+    if (PCDeferredJobMgr::sharedInstance()->canRunJobsGate() == this)
+        PCDeferredJobMgr::sharedInstance()->setCanRunJobs(nullptr);
 }
 
 int PCView::fail(int code, int line) const
@@ -30,203 +115,396 @@ int PCView::fail(int code, int line) const
     return ZNLogFailure(code, kLogSource, line);
 }
 
-void PCView::addSubView(PCSubView *subView)
+bool PCView::requireHost(int line) const
 {
-    if (!subView || mSubViews.count(subView->personaID()))
-        return;
-    subView->AddRef();
-    mSubViews[subView->personaID()] = subView;
+    if (mHost)
+        return true;
+    ZNLogEvent(1003, kLogSource, line);
+    return false;
 }
 
-PCSubView *PCView::panelNamed(const std::string &personaID) const
+const IZNHostConfig *PCView::hostConfig() const
 {
-    const auto it = mSubViews.find(personaID);
-    return it == mSubViews.end() ? nullptr : it->second;
+    if (mController && mController->hostConfig())
+        return mController->hostConfig();
+    return mOwner ? mOwner->hostConfig() : nullptr;
 }
 
-PCSubView *PCView::subViewForGroup(const QString &groupName) const
+bool PCView::layersAllowed() const
 {
-    for (const auto &[id, subView] : mSubViews) {
-        if (subView->isGroup(groupName))
-            return subView;
+    const IZNHostConfig *c = hostConfig();
+    return c && (c->productIsPhotoSuite() || c->productIsEffects() || c->productIsHDR() || c->productIsHushline());
+}
+
+bool PCView::singleToolProduct() const
+{
+    const IZNHostConfig *c = hostConfig();
+    return c && (c->productIsEffects() || c->productIsHDR() || c->productIsPortrait() || c->productIsHushline()
+                 || c->productIsSkyReplacement());
+}
+
+bool PCView::hushlineProduct() const
+{
+    const IZNHostConfig *c = hostConfig();
+    return c && c->productIsHushline();
+}
+
+// ---------------------------------------------------------------------------
+// Registry
+
+int PCView::registerPanel(PCSubView *panel)
+{
+    if (!panel)
+        return fail(kErrMissing, __LINE__);
+    panel->AddRef();
+    PCSubView *&slot = mPanels[panel->personaID()];
+    if (slot)
+        slot->Release();
+    slot = panel;
+    return 0;
+}
+
+PCSubView *PCView::panelNamed(const std::string &name) const
+{
+    const auto it = mPanels.find(name);
+    return it == mPanels.end() ? nullptr : it->second;
+}
+
+PCSubView *PCView::panelForGroup(const QString &groupID) const
+{
+    for (const auto &[name, panel] : mPanels) {
+        if (panel->isGroup(groupID))
+            return panel;
     }
     return nullptr;
 }
 
-PCView::Panel &PCView::panel(int panelIndex)
+int PCView::currentPanelPersona() const
 {
-    Panel &p = mPanels[panelIndex];
-    if (!p.page) {
-        ensureContainer();
-        auto *page = new QWidget;
-        page->setObjectName(QStringLiteral("mPersonaPanel%1").arg(panelIndex));
-        auto *layout = new QVBoxLayout(page);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(0);
-        auto *header = new VemoPanes(page);
-        header->setObjectName(QStringLiteral("mHeaderPanes%1").arg(panelIndex));
-        auto *scroll = new QScrollArea(page);
-        scroll->setObjectName(QStringLiteral("mFilterPanesScrollArea%1").arg(panelIndex));
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        auto *filters = new VemoPanes;
-        filters->setObjectName(QStringLiteral("mFilterPanes%1").arg(panelIndex));
-        scroll->setWidget(filters);
-        layout->addWidget(header);
-        layout->addWidget(scroll, 1);
-        mPages->addWidget(page);
-        p.page = page;
-        p.header = header;
-        p.filters = filters;
+    PCSubView *panel = currentPanel();
+    return panel ? panel->panelIndex() : 0;
+}
+
+int PCView::selectPanel(const std::string &name)
+{
+    if (!panelNamed(name))
+        return fail(kErrNotFound, __LINE__);
+    mCurrentPanelName = name;
+    selectTabForPlugin(name);
+    return 0;
+}
+
+int PCView::switchToPersona(const std::string &name)
+{
+    if (panelNamed(name))
+        return selectPanel(name);
+    mCurrentPanelName = name;
+    return 0;
+}
+
+void PCView::selectTabForPlugin(const std::string &name)
+{
+    if (name == ZNNDService::kZNTYLPluginIDHushline) {
+        // The noise-reduction persona has no tab: it is a module of its own.
+        if (mController) {
+            CFStringRef id = ZNCFStringCreateFromQString(QString::fromStdString(name));
+            mController->switchToPlugin(id);
+            if (id)
+                CFRelease(id);
+        }
+        return;
     }
-    return p;
+    for (const TabPersona &persona : kTabPersonas) {
+        if (name == *persona.pluginID) {
+            if (mPersonaTabs)
+                mPersonaTabs->selectTab(tabKey(persona.tabName));
+            return;
+        }
+    }
 }
 
-VemoPanes *PCView::headerPanes(int panelIndex)
+// ---------------------------------------------------------------------------
+// Structure
+
+int PCView::buildRightPanel(TYLHost *host)
 {
-    return panel(panelIndex).header;
+    if (mRightContainer)
+        return 0;   // built once, for the life of the host's right panel
+    auto *container = new QWidget;
+    container->setObjectName(QStringLiteral("mRightWidgetContainerView"));
+    auto *rightLayout = new QVBoxLayout(container);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->setSpacing(0);
+    auto *stack = new QWidget(container);
+    stack->setObjectName(QStringLiteral("mPersonalityStackUIContainer"));
+    auto *stackLayout = new QVBoxLayout(stack);
+    stackLayout->setContentsMargins(0, 0, 0, 0);
+    stackLayout->setSpacing(0);
+    mRightContainer = container;
+    mRightLayout = rightLayout;
+    mPersonaStack = stack;
+    if (const int result = buildPersonaPages(stack); result != 0) {
+        delete container;
+        mRightLayout = nullptr;
+        mPersonaPages.clear();
+        return fail(result, __LINE__);
+    }
+    rightLayout->addWidget(stack);
+    QWidget *right = host ? host->rightPanel() : nullptr;
+    if (right) {
+        if (!right->layout()) {
+            auto *layout = new QVBoxLayout(right);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->setSpacing(0);
+        }
+        right->layout()->addWidget(container);
+    }
+    return 0;
 }
 
-VemoPanes *PCView::filterPanes(int panelIndex)
+int PCView::buildPersonaPages(QWidget *parent)
 {
-    return panel(panelIndex).filters;
+    auto *parentLayout = parent ? qobject_cast<QVBoxLayout *>(parent->layout()) : nullptr;
+    if (!parentLayout)
+        return fail(kErrMissing, __LINE__);
+    parentLayout->setContentsMargins(0, 0, 0, 0);
+    parentLayout->setSpacing(0);
+    if (!hushlineProduct()) {
+        auto *tabs = new VemoTabbedWidget(parent);
+        tabs->setObjectName(QStringLiteral("mPersonalityTabbedWidget"));
+        tabs->setTabAlignment(1);
+        tabs->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        parentLayout->addWidget(tabs, 100);
+        mPersonaTabs = tabs;
+        for (const TabPersona &persona : kTabPersonas) {
+            if (!panelNamed(*persona.pluginID))
+                continue;
+            const QString name = tabKey(persona.tabName);
+            PCPersonaPage page = buildOverallSettingsArea(parent, name);
+            mPersonaPages[persona.index] = page;
+            tabs->addTab(name, tr(persona.tabName), page.page, true, QKeySequence(), false);
+        }
+        return 0;
+    }
+    if (panelNamed(ZNNDService::kZNTYLPluginIDHushline)) {
+        PCPersonaPage page =
+            buildOverallSettingsArea(parent, QString::fromLatin1(ZNCoreStackBundleDenoiseAI::kDenoiseMarketingName));
+        mPersonaPages[kPersonaHushline] = page;
+        parentLayout->addWidget(page.page, 100);
+    }
+    return 0;
+}
+
+VemoPanes *PCView::headerPanes(int persona) const
+{
+    const auto it = mPersonaPages.find(persona);
+    return it == mPersonaPages.end() ? nullptr : it->second.fixedPanes.data();
+}
+
+VemoPanes *PCView::filterPanes(int persona) const
+{
+    const auto it = mPersonaPages.find(persona);
+    return it == mPersonaPages.end() ? nullptr : it->second.scrolledPanes.data();
 }
 
 int PCView::attachSubViews(IZNModuleCtrlr *controller)
 {
-    for (auto &[id, subView] : mSubViews) {
-        Panel &p = panel(subView->panelIndex());
-        subView->attach(p.header, p.filters, controller);
-    }
-    return 0;
-}
-
-int PCView::activate(const std::string &personaID)
-{
-    mPersonaID = personaID;
-    mActive = true;
-    return 0;
-}
-
-void PCView::ensureContainer()
-{
-    if (!mContainer) {
-        auto *container = new QWidget;
-        container->setObjectName(QStringLiteral("mRightWidgetContainerView"));
-        auto *layout = new QVBoxLayout(container);
-        layout->setContentsMargins(0, 0, 0, 0);
-        auto *pages = new QStackedWidget(container);
-        pages->setObjectName(QStringLiteral("mPersonaPanels"));
-        layout->addWidget(pages);
-        mContainer = container;
-        mPages = pages;
-    }
-}
-
-int PCView::createPanels()
-{
-    ensureContainer();
-    for (auto &[id, subView] : mSubViews) {
-        if (int result = subView->showControls(false); result != 0)
+    for (auto &[name, panel] : mPanels) {
+        auto it = mPersonaPages.find(panel->panelIndex());
+        if (it == mPersonaPages.end()) {
+            if (!mDetachedPages)
+                mDetachedPages = std::make_unique<QWidget>();
+            it = mPersonaPages.emplace(panel->panelIndex(),
+                                       buildOverallSettingsArea(mDetachedPages.get(), panel->tabName()))
+                     .first;
+        }
+        if (const int result = panel->attach(it->second.fixedPanes, it->second.scrolledPanes, controller))
             return fail(result, __LINE__);
     }
     return 0;
 }
 
-int PCView::showPanels(TYLHost *host)
+// ---------------------------------------------------------------------------
+// Tabs
+
+void PCView::selectDevelopTab()
 {
-    QWidget *page = host ? host->rightEditPage() : nullptr;
-    if (mContainer && page) {
-        if (!page->layout())
-            new QVBoxLayout(page);
-        if (mContainer->parentWidget() != page)
-            page->layout()->addWidget(mContainer);
-        mContainer->show();
+    if (mPersonaTabs)
+        mPersonaTabs->selectTab(tabKey(kDevelopTab));
+}
+
+void PCView::selectLocalAdjustmentsTab()
+{
+    if (mPersonaTabs && mPersonaTabs->selectedKey() != tabKey(kLocalTab))
+        mPersonaTabs->selectTab(tabKey(kLocalTab));
+}
+
+void PCView::selectPortraitTab()
+{
+    if (!mPersonaTabs)
+        return;
+    if (mPersonaTabs->selectedKey() != tabKey(kPortraitTab))
+        mPersonaTabs->selectTab(tabKey(kPortraitTab));
+    preparePortraitPanel();
+}
+
+void PCView::selectSkyTab()
+{
+    if (!mPersonaTabs)
+        return;
+    if (mPersonaTabs->selectedKey() != tabKey(kSkyTab))
+        mPersonaTabs->selectTab(tabKey(kSkyTab));
+    prepareSkyPanel();
+    if (mEmitter)
+        emit mEmitter->selectPanAndZoomTool();
+}
+
+bool PCView::isSkyTabActive() const
+{
+    const IZNHostConfig *c = hostConfig();
+    if (c && c->productIsSkyReplacement())
+        return true;
+    return mPersonaTabs && mPersonaTabs->selectedKey() == tabKey(kSkyTab);
+}
+
+void PCView::preparePortraitPanel()
+{
+    const IZNHostConfig *c = hostConfig();
+    if (!mController || !mController->isDocLoaded() || !c || !(c->productIsPhotoSuite() || c->productIsPortrait()))
+        return;
+    if (!mPersonaTabs || mPersonaTabs->selectedKey() != tabKey(kPortraitTab))
+        return;
+    PCSubView *portrait = panelNamed(ZNNDService::kZNTYLPluginIDExactoPortrait);
+    // Finding the faces comes with the portrait persona; the target is
+    // settled here already.
+    if (portrait && portrait->paneCtrlr()->paneCount() == 0)
+        mController->ensurePaneTarget(portrait->paneCtrlr());
+}
+
+void PCView::prepareSkyPanel()
+{
+    const IZNHostConfig *c = hostConfig();
+    if (!mController || !mController->isDocLoaded() || !c)
+        return;
+    const bool skyProduct = c->productIsSkyReplacement();
+    if (!c->productIsPhotoSuite() && !skyProduct)
+        return;
+    if (!skyProduct && (!mPersonaTabs || mPersonaTabs->selectedKey() != tabKey(kSkyTab)))
+        return;
+    PCSubView *sky = panelNamed(ZNNDService::kZNTYLPluginIDReplaceSky);
+    if (sky && sky->paneCtrlr()->paneCount() == 0)
+        fail(sky->reload(true), __LINE__);
+}
+
+void PCView::scrollToPaneOfBundle(ZNCoreStackBundle *bundle)
+{
+    PCSubView *panel = currentPanel();
+    if (!panel || !bundle)
+        return;
+    int position = -1;
+    if (!panel->paneCtrlr()->findPaneForBundle(bundle, position))
+        return;
+    ZNCoreStackPane *pane = panel->paneCtrlr()->paneAt(position);
+    const auto it = mPersonaPages.find(panel->panelIndex());
+    if (!pane || it == mPersonaPages.end() || !it->second.scrollArea)
+        return;
+    it->second.scrollArea->ensureWidgetVisible(pane, 50, 50);
+}
+
+// ---------------------------------------------------------------------------
+// Layers pane
+
+void PCView::nestLayersPane(QWidget *inLayersPane)
+{
+    auto *pane = qobject_cast<PCViewLayersContainer *>(inLayersPane);
+    if (!pane || !mRightLayout || !mPersonaStack)
+        return;
+    mRightLayout->removeWidget(mPersonaStack);
+    pane->setNestedWidget(mPersonaStack);
+    mRightLayout->addWidget(pane);
+}
+
+void PCView::unnestLayersPane()
+{
+    if (mLayers)
+        unnestLayersPane(mLayers->nestedPane());
+}
+
+void PCView::unnestLayersPane(QWidget *inLayersPane)
+{
+    auto *pane = qobject_cast<PCViewLayersContainer *>(inLayersPane);
+    if (!pane || !mRightLayout)
+        return;
+    mRightLayout->removeWidget(pane);
+    if (QWidget *stack = pane->takeNestedWidget()) {
+        stack->setParent(mRightContainer);
+        mRightLayout->addWidget(stack);
+        stack->show();
     }
-    for (auto &[id, subView] : mSubViews)
-        subView->showPanes();
-    switchToPersona(mPersonaID);
-    mPanelsShown = true;
-    return 0;
 }
 
-void PCView::hidePanels(TYLHost *)
+void PCView::setLayersPaneVisible(bool visible)
 {
-    for (auto &[id, subView] : mSubViews)
-        subView->hidePanes();
-    if (mContainer)
-        mContainer->hide();
-    mPanelsShown = false;
+    fail(mLayers->setVisible(visible), __LINE__);
+    if (visible && !mLayers->isExpanded())
+        mLayers->setExpanded(true);
 }
 
-int PCView::switchToPersona(const std::string &personaID)
+void PCView::setLayersPaneExpanded(bool expanded)
 {
-    mPersonaID = personaID;
-    PCSubView *subView = panelNamed(personaID);
-    if (subView && mPages) {
-        Panel &p = panel(subView->panelIndex());
-        mPages->setCurrentWidget(p.page);
-    }
-    return 0;
+    mLayers->setExpanded(expanded);
 }
 
-int PCView::reloadPanels(bool migrated)
+bool PCView::layersPaneExpanded() const
 {
-    for (auto &[id, subView] : mSubViews) {
-        if (int result = subView->reload(migrated); result != 0)
-            return fail(result, __LINE__);
-    }
-    return 0;
+    return mLayers->isExpanded();
 }
 
-int PCView::docModelDidChange()
+// ---------------------------------------------------------------------------
+// Panels
+
+void PCView::setForceNewlyCreatedPanelOpen(bool inState)
 {
-    for (auto &[id, subView] : mSubViews)
-        subView->hidePanes();
-    for (auto &[id, subView] : mSubViews)
-        subView->clear();
-    for (auto &[id, subView] : mSubViews)
-        subView->reattach();
-    for (auto &[id, subView] : mSubViews) {
-        if (int result = subView->showControls(false); result != 0)
-            return fail(result, __LINE__);
-    }
-    for (auto &[id, subView] : mSubViews)
-        subView->showPanes();
-    return 0;
+    if (PCSubView *panel = currentPanel())
+        panel->paneCtrlr()->setForceNewlyCreatedPanelOpen(inState);
 }
 
-void PCView::setEditorMode(int mode)
+void PCView::setSoloPanes(bool solo)
 {
-    mEditorMode = mode;
-    for (auto &[id, subView] : mSubViews)
-        subView->applyEditorMode(mode);
+    for (auto &[name, panel] : mPanels)
+        panel->setSoloPaneEnabled(solo);
 }
 
-void PCView::setSoloMode(bool solo)
+void PCView::onToggleSoloModeSlot()
 {
-    mSoloMode = solo;
-    for (auto &[id, subView] : mSubViews)
-        subView->setSoloPaneEnabled(solo);
+    TYLSettings *settings = mController ? mController->settings() : nullptr;
+    if (!settings)
+        return;
+    const bool solo = !settings->value(QString::fromLatin1(kSoloModeKey), false).toBool();
+    settings->setValue(QString::fromLatin1(kSoloModeKey), solo);
+    setSoloPanes(solo);
 }
 
-void PCView::setControlsEnabled(bool enabled)
+void PCView::presentPaneTarget(ZNCoreStackBundle *target)
 {
-    for (auto &[id, subView] : mSubViews) {
-        if (enabled)
-            subView->enableControls();
-        else
-            subView->disableControls();
-    }
+    for (auto &[name, panel] : mPanels)
+        panel->markTargetBundle(target);
+    mLayers->presentPaneTarget(target);
 }
 
-void PCView::shutdown(bool)
+bool PCView::mouseButtonsHeld() const
 {
-    mActive = false;
-    mPanelsShown = false;
-    for (auto &[id, subView] : mSubViews)
-        subView->hidePanes();
-    delete mContainer.data();
-    mPanels.clear();
+    const Qt::MouseButtons buttons = mMouseButtons ? mMouseButtons() : QApplication::mouseButtons();
+    return buttons != Qt::NoButton;
+}
+
+bool PCView::canRunDeferredJobs()
+{
+    if (VemoProgressMgr::sharedInstance()->progressRunning())
+        return false;
+    if (QApplication::activeModalWidget())
+        return false;
+    if (mouseButtonsHeld())
+        return false;
+    return mController && mController->isDocLoaded();
 }

@@ -16,8 +16,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <vector>
 
 struct __ZNSocket {
     std::atomic<int> refs{1};
@@ -366,7 +368,10 @@ int ZNSocketListen(ZNSocketRef socket, uint16_t port)
     addr.sin_family = AF_INET;
     addr.sin_port = htons(port);
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) != 0 || ::listen(fd, 64) != 0) {
+    // The longest queue the system allows: when many connections arrive at
+    // once, a short queue drops the next client's connection request, and
+    // that client waits a second or more for its retry.
+    if (::bind(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) != 0 || ::listen(fd, SOMAXCONN) != 0) {
         ::close(fd);
         return 1002;
     }
@@ -426,4 +431,80 @@ uint16_t ZNSocketGetPeerPort(ZNSocketRef socket)
     if (fd < 0 || ::getpeername(fd, reinterpret_cast<sockaddr *>(&addr), &len) != 0)
         return 0;
     return ntohs(addr.sin_port);
+}
+
+namespace {
+
+bool endAddress(ZNSocketRef socket, bool peer, uint32_t *outAddress, uint16_t *outPort)
+{
+    const int fd = socket ? currentFd(socket) : -1;
+    sockaddr_in addr{};
+    socklen_t len = sizeof addr;
+    const bool ok = fd >= 0 &&
+                    (peer ? ::getpeername(fd, reinterpret_cast<sockaddr *>(&addr), &len)
+                          : ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len)) == 0 &&
+                    addr.sin_family == AF_INET;
+    if (outAddress)
+        *outAddress = ok ? ntohl(addr.sin_addr.s_addr) : 0;
+    if (outPort)
+        *outPort = ok ? ntohs(addr.sin_port) : 0;
+    return ok;
+}
+
+} // namespace
+
+bool ZNSocketGetLocalAddress(ZNSocketRef socket, uint32_t *outAddress, uint16_t *outPort)
+{
+    return endAddress(socket, false, outAddress, outPort);
+}
+
+bool ZNSocketGetPeerAddress(ZNSocketRef socket, uint32_t *outAddress, uint16_t *outPort)
+{
+    return endAddress(socket, true, outAddress, outPort);
+}
+
+bool ZNSocketHasInput(ZNSocketRef socket)
+{
+    if (!socket)
+        return false;
+    // Asked under the lock, so that a close on the owning thread cannot
+    // hand the number to another socket meanwhile.
+    std::lock_guard<std::mutex> lock(socket->fdMutex);
+    if (socket->fd < 0)
+        return false;
+    pollfd p{socket->fd, POLLIN, 0};
+    int r;
+    do {
+        r = ::poll(&p, 1, 0);
+    } while (r < 0 && errno == EINTR);
+    return r > 0;
+}
+
+int ZNSocketWaitAnyReadable(const ZNSocketRef *sockets, size_t count, int timeoutMs, bool *outReadable)
+{
+    if (count && (!sockets || !outReadable)) {
+        ZN_LOG_EVENT(1026);
+        return 1026;
+    }
+    std::vector<pollfd> fds(count);
+    for (size_t i = 0; i < count; ++i) {
+        fds[i] = {sockets[i] ? currentFd(sockets[i]) : -1, POLLIN, 0};
+        outReadable[i] = false;
+    }
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+    for (;;) {
+        int wait = -1;
+        if (timeoutMs >= 0)
+            wait = int(std::max<long long>(
+                0, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count()));
+        const int r = ::poll(fds.data(), nfds_t(count), wait);
+        if (r > 0) {
+            for (size_t i = 0; i < count; ++i)
+                outReadable[i] = fds[i].revents != 0;
+            return 0;
+        }
+        if (r == 0 || errno != EINTR)
+            return kZNSocketErrorTimedOut;
+    }
 }

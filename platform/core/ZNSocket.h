@@ -90,3 +90,15 @@ int ZNSocketAccept(ZNSocketRef listener, int timeoutMs, ZNSocketRef *outSocket);
 // port; 0 when not open.
 uint16_t ZNSocketGetLocalPort(ZNSocketRef socket);
 uint16_t ZNSocketGetPeerPort(ZNSocketRef socket);
+// The IPv4 address (host byte order) and port of this end and of the
+// peer's end; false when the socket is not open.
+bool ZNSocketGetLocalAddress(ZNSocketRef socket, uint32_t *outAddress, uint16_t *outPort);
+bool ZNSocketGetPeerAddress(ZNSocketRef socket, uint32_t *outAddress, uint16_t *outPort);
+// Whether a read would return at once (data has arrived or the peer has
+// closed), without waiting. Any thread.
+bool ZNSocketHasInput(ZNSocketRef socket);
+// Waits up to timeoutMs (< 0: without limit) until at least one of the
+// sockets can be read (data, the peer's close, or on a listener a
+// connection) and sets outReadable[i] for each. 0 or kZNSocketErrorTimedOut.
+// No other thread may close these sockets meanwhile.
+int ZNSocketWaitAnyReadable(const ZNSocketRef *sockets, size_t count, int timeoutMs, bool *outReadable);

@@ -8,6 +8,7 @@
 #include "platform/corefoundation/CFNumber.h"
 #include "platform/corefoundation/CFString.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <new>
@@ -66,11 +67,12 @@ void setNumber(CFMutableDictionaryRef info, CFStringRef key, int32_t value)
     CFRelease(number);
 }
 
-// The host's 16-bit samples run from 0 to 32768.
+// The host's 16-bit samples run from 0 to 32768; a sample above the scale
+// (a misbehaving host) is taken as full, not wrapped round to dark.
 void expandHost16(uint16_t *samples, size_t count)
 {
     for (size_t i = 0; i < count; ++i)
-        samples[i] = uint16_t((uint32_t(samples[i]) * 65535u) >> 15);
+        samples[i] = uint16_t((std::min<uint32_t>(samples[i], 32768u) * 65535u) >> 15);
 }
 
 void reduceHost16(uint16_t *samples, size_t count)

@@ -2,6 +2,7 @@
 #include "platform/core/CBaseCore.h"
 
 #include "platform/document/ZNDocModelPrivate.h"
+#include "platform/document/ZNDocPrivate.h"
 
 #include "platform/corefoundation/CFArray.h"
 #include "platform/corefoundation/CFData.h"
@@ -82,64 +83,6 @@ struct ZNDocPhotoSettings : CBaseCore {
     double modified = 0;
 };
 
-struct ZNDoc : CBaseCore {
-    ZNRect bounds;
-    int colorSpaceType = kZNImageModelRGB;
-    int depth = 8;
-    int planes = 3;
-    int originalDepth = 0;  // 0: the depth
-    int options = 0;
-    double densityX = 72.0;
-    double densityY = 72.0;
-    int densityUnit = kZNDocDensityUnitInch;
-    int sizeUnitX = 0;
-    int sizeUnitY = 0;
-    ZNColorProfileRef profile = nullptr;
-    ZNMetaDataRef metaData = nullptr;
-    CFURLRef path = nullptr;
-    CFStringRef name = nullptr;
-    int status = 0;
-    bool lensCorrectionBurned = false;
-    bool znPhoto = false;
-    bool smartPhoto = false;
-    bool scaledProxy = false;
-    ZNDocRef child = nullptr;
-    ZNDocPhotoSettingsRef photoSettings = nullptr;
-    ZNImageRef composite = nullptr;
-    ZNImageRef thumbnail = nullptr;
-    std::vector<ZNImageRef> previews;
-    std::vector<ZNLayerRef> layers;  // bottom first, one reference each
-    CFMutableArrayRef layerArray = nullptr;
-    std::shared_ptr<ZNDocRawData> rawData;
-    CFDataRef originalRawBytes = nullptr;
-
-    ~ZNDoc()
-    {
-        if (profile)
-            ZNColorProfileRelease(profile);
-        if (metaData)
-            ZNMetaDataRelease(metaData);
-        if (path)
-            CFRelease(path);
-        if (name)
-            CFRelease(name);
-        ZNDocRelease(child);
-        ZNDocPhotoSettingsRelease(photoSettings);
-        if (composite)
-            ZNImageRelease(composite);
-        if (thumbnail)
-            ZNImageRelease(thumbnail);
-        for (ZNImageRef image : previews)
-            ZNImageRelease(image);
-        for (ZNLayerRef layer : layers)
-            ZNLayerRelease(layer);
-        if (layerArray)
-            CFRelease(layerArray);
-        if (originalRawBytes)
-            CFRelease(originalRawBytes);
-    }
-};
-
 // --- Making documents ------------------------------------------------------
 
 ZNDocRef ZNDocCreate() { return new ZNDoc; }
@@ -217,7 +160,9 @@ int ZNDocCreateCopy(ZNDocRef doc, ZNDocRef *outDoc)
     *outDoc = nullptr;
     ZNDocRef copy = copyShell(doc);
     copy->rawData = doc->rawData;
-    int result = transformInto(doc->composite, copy->composite, copyImage);
+    int result = ZNDocHostStateCopy(doc->host, copy->host);
+    if (result == 0)
+        result = transformInto(doc->composite, copy->composite, copyImage);
     if (result == 0)
         result = transformInto(doc->thumbnail, copy->thumbnail, copyImage);
     for (size_t i = 0; result == 0 && i < doc->previews.size(); ++i) {
@@ -454,7 +399,11 @@ int ZNDocGetOptions(ZNDocRef doc) { return doc ? doc->options : 0; }
 
 int ZNDocSetOptions(ZNDocRef doc, int options)
 {
-    return setIfPresent(doc, [&] { doc->options = options; });
+    if (!doc)
+        return 1005;
+    doc->options = options;
+    ZNDocHostOptionsChanged(doc);
+    return 0;
 }
 
 double ZNDocGetDensityX(ZNDocRef doc) { return doc ? doc->densityX : 0.0; }
@@ -743,6 +692,12 @@ ZNImageRef ZNDocGetImage(ZNDocRef doc, int kind, uint32_t layerID)
         return ZNLayerGetImage(layer);
     case kZNDocImageLayerMask:
         return ZNMaskGetImage(ZNLayerGetLayerMask(layer));
+    case kZNDocItemSelection:
+        return ZNSelectionGetImage(doc->host.selection);
+    case kZNDocItemNewSelection:
+        return ZNSelectionGetImage(doc->host.newSelection);
+    case kZNDocItemAlphaGroup:
+        return ZNAlphaGetImage(doc->host.alphaGroup);
     default:
         return nullptr;
     }
@@ -986,6 +941,7 @@ int ZNDocAddLayer(ZNDocRef doc, ZNLayerRef layer, CFIndex index, int flag)
         return 1005;
     const auto position = index == -1 ? doc->layers.end() : doc->layers.begin() + index;
     doc->layers.insert(position, ZNLayerRetain(layer));
+    ZNDocHostLayerAdded(doc, layer);
     return 0;
 }
 

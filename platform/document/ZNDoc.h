@@ -61,7 +61,8 @@ enum : int {
     kZNDocDensityUnitCentimeter = 2,
 };
 
-// Kinds of ZNDocGetImage.
+// Kinds of ZNDocGetImage (the host bridge's item types, ZNDocHost.h, add
+// 2 selection, 3 new selection and 4 alpha group).
 enum : int {
     kZNDocImageLayer = 1,
     kZNDocImageLayerMask = 5,
@@ -114,7 +115,8 @@ int ZNDocGetPlaneBytes(ZNDocRef doc);
 // The depth of the file the document was read from (the depth until set).
 int ZNDocGetOriginalDepth(ZNDocRef doc);
 int ZNDocSetOriginalDepth(ZNDocRef doc, int depth);
-// Writer options (2: write 8 bits).
+// Writer options (2: write 8 bits). The host bridge keeps its transfer
+// option here (ZNDocHost.h), which may raise a rebuilt document's depth.
 int ZNDocGetOptions(ZNDocRef doc);
 int ZNDocSetOptions(ZNDocRef doc, int options);
 
@@ -215,7 +217,10 @@ ZNImageRef ZNDocGetBestPreview(ZNDocRef doc);
 // unpacked: width x height x planes x bytes per sample of each.
 int64_t ZNDocGetUncompressedSize(ZNDocRef doc);
 // kind kZNDocImageLayer: the image of the layer with layerID (0: the target
-// layer); kZNDocImageLayerMask: its mask's image. Null when there is none.
+// layer); kZNDocImageLayerMask: its mask's image; the selection's, new
+// selection's and alpha group's image for kinds 2, 3 and 4 (layerID
+// ignored). Null for an unknown kind, a missing layer, or when there is
+// none.
 ZNImageRef ZNDocGetImage(ZNDocRef doc, int kind, uint32_t layerID);
 
 // Turns the whole document (bounds, composite, previews, thumbnail, layers

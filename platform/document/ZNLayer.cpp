@@ -7,6 +7,8 @@
 #include "platform/corefoundation/CFData.h"
 #include "platform/corefoundation/CFString.h"
 #include "platform/document/ZNMaskPrivate.h"
+#include "platform/document/ZNLayerPrivate.h"
+#include "platform/document/ZNDocHostPrivate.h"
 
 #include <atomic>
 
@@ -38,36 +40,23 @@ CFStringRef emptyString()
 }
 }  // namespace
 
-struct ZNLayer : CBaseCore {
-    CFStringRef name = nullptr;
-    ZNRect bounds;
-    uint32_t blend = kZNLayerBlendNormal;
-    int opacity = 255;
-    bool visible = true;
-    int colorSpaceType = kZNImageModelRGB;
-    int depth = 8;
-    bool transparency = false;
+uint32_t ZNLayerNextIDInternal()
+{
     uint32_t id = gNextLayerID.fetch_add(1);
-    uint32_t psLayerID = 0;
-    int layerType = 0;
-    int target = 0;
-    int createEmpty = 0;
-    int background = 0;
-    ZNImageRef image = nullptr;
-    ZNMaskRef mask = nullptr;
-    CFArrayRef smartItems = nullptr;
+    while (id == 0)  // after wrapping around
+        id = gNextLayerID.fetch_add(1);
+    return id;
+}
 
-    ~ZNLayer()
-    {
-        if (name)
-            CFRelease(name);
-        if (image)
-            ZNImageRelease(image);
-        ZNMaskDestroyInternal(mask);
-        if (smartItems)
-            CFRelease(smartItems);
+void ZNLayerSetIDInternal(ZNLayerRef layer, uint32_t layerID)
+{
+    layer->id = layerID;
+    // Layers made from now on in this process get ids above it, so a
+    // rebuilt document never meets one of its own ids in a new layer.
+    uint32_t next = gNextLayerID.load();
+    while (layerID != UINT32_MAX && next <= layerID && !gNextLayerID.compare_exchange_weak(next, layerID + 1)) {
     }
-};
+}
 
 ZNLayerRef ZNLayerCreate() { return new ZNLayer; }
 
@@ -121,6 +110,10 @@ int ZNLayerCreateCopy(ZNLayerRef layer, ZNLayerRef *outLayer)
     copy->image = image;
     copy->mask = mask;
     copy->smartItems = layer->smartItems ? CFArrayCreateCopy(kCFAllocatorDefault, layer->smartItems) : nullptr;
+    if (const int result = ZNLayerCopyChannelsInternal(layer, copy)) {
+        ZNLayerRelease(copy);
+        return result;
+    }
     *outLayer = copy;
     return 0;
 }
@@ -247,6 +240,8 @@ int ZNLayerCreateImage(ZNLayerRef layer)
         return 1005;
     if (layer->bounds.width <= 0 || layer->bounds.height <= 0)
         return 1005;
+    if (ZNLayerHasChannelsInternal(layer))
+        return ZNLayerCreateImageFromChannelsInternal(layer);
     const int planes = colorPlanes(layer->colorSpaceType) + (layer->transparency ? 1 : 0);
     ZNImageRef image = nullptr;
     const int result = ZNImageCreateWithParams2(layer->bounds, layer->depth, planes, layer->colorSpaceType,
@@ -283,6 +278,7 @@ int ZNLayerCreateLayerMask(ZNLayerRef layer)
     ZNImageFill(image, 1.0);
     replaceMask(layer, ZNMaskCreateInternal(image, layer->bounds));
     ZNImageRelease(image);
+    ZNLayerAttachMaskChannelsInternal(layer);
     return 0;
 }
 
@@ -291,6 +287,7 @@ int ZNLayerCreateLayerMask2(ZNLayerRef layer, ZNImageRef image)
     if (!layer || !image || ZNImageGetNumPlanes(image) != 1)
         return 1005;
     replaceMask(layer, ZNMaskCreateInternal(image, ZNImageGetBounds(image)));
+    ZNLayerAttachMaskChannelsInternal(layer);
     return 0;
 }
 

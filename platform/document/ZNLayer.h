@@ -99,7 +99,8 @@ ZNImageRef ZNLayerGetImage(ZNLayerRef layer);
 int ZNLayerSetImage(ZNLayerRef layer, ZNImageRef image);
 // Gives the layer a new image over its bounds, in its colour-space type and
 // depth, with a transparency plane when the layer has transparency; every
-// sample 0. 1005 for empty bounds; image errors are passed up.
+// sample 0. A layer with host-bridge channels gets a plane per channel
+// instead (ZNDocHost.h). 1005 for empty bounds; image errors are passed up.
 int ZNLayerCreateImage(ZNLayerRef layer);
 
 // --- Mask ----------------------------------------------------------------

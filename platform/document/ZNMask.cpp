@@ -2,10 +2,13 @@
 
 #include "platform/document/ZNMaskPrivate.h"
 
+#include "platform/document/ZNDocHostPrivate.h"
+
 struct ZNMask {
     ZNImageRef image = nullptr;
     ZNRect bounds;
     bool enabled = true;
+    CFMutableArrayRef channels = nullptr;  // the host bridge's, made on first use
 };
 
 ZNMaskRef ZNMaskCreateInternal(ZNImageRef image, const ZNRect &bounds)
@@ -27,6 +30,10 @@ ZNMaskRef ZNMaskCreateCopyInternal(ZNMaskRef mask)
     result->enabled = mask->enabled;
     if (copy)
         ZNImageRelease(copy);
+    if (mask->channels && ZNChannelArrayAppendCopies(ZNMaskGetChannelsInternal(result), mask->channels) != 0) {
+        ZNMaskDestroyInternal(result);
+        return nullptr;
+    }
     return result;
 }
 
@@ -36,6 +43,8 @@ void ZNMaskDestroyInternal(ZNMaskRef mask)
         return;
     if (mask->image)
         ZNImageRelease(mask->image);
+    if (mask->channels)
+        CFRelease(mask->channels);
     delete mask;
 }
 
@@ -72,3 +81,12 @@ int ZNMaskSetEnabled(ZNMaskRef mask, bool enabled)
     mask->enabled = enabled;
     return 0;
 }
+
+CFMutableArrayRef ZNMaskGetChannelsInternal(ZNMaskRef mask)
+{
+    if (!mask->channels)
+        mask->channels = ZNChannelCreateArray();
+    return mask->channels;
+}
+
+CFArrayRef ZNMaskGetChannels(ZNMaskRef mask) { return mask ? ZNMaskGetChannelsInternal(mask) : nullptr; }

@@ -4,6 +4,7 @@
 #include "platform/core/ZNIPC.h"
 #include "platform/core/ZNLog.h"
 #include "platform/core/ZNSocket.h"
+#include "platform/core/ZNSocketOwner.h"
 #include "platform/core/ZNStream.h"
 #include "platform/corefoundation/CFQtBridge.h"
 #include "platform/qtcore/ZNQtServerConnection.h"
@@ -12,7 +13,11 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QThread>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
+#include <bitset>
 #include <chrono>
 #include <list>
 #include <mutex>
@@ -20,18 +25,29 @@
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr const char *kLogSource = "ZNQtServer";
-// More connections than this at once are closed as soon as accepted: a
-// client that opens connections without end cannot use up the process.
-constexpr size_t kMaxConnections = 64;
-// How often the accepting thread looks at the stop flag.
+// Connections that have not yet shown the token, kept at once. Beyond
+// that the oldest is closed for the new one, so a client that opens
+// connections without end only ever pushes out its own.
+constexpr size_t kMaxUnauthenticated = 64;
+// Connections of every kind at once (each has a thread), so that a client
+// that opens connections without end cannot use up the process.
+constexpr size_t kMaxConnections = 256;
+// How often, at most, the accepting thread looks at the stop flag.
 constexpr int kAcceptPollMs = 250;
+constexpr int kDefaultAuthenticationTimeoutMs = 2000;
 // How long and how much of a refused client's further input is taken in
 // before its connection is closed.
 constexpr int kDrainMs = 200;
 constexpr size_t kDrainLimit = 1024 * 1024;
 // How long stopping lets replies that are being written go out.
 constexpr int kStopWriteMs = 1000;
+// Lines logged of each kind of turned-away connection while listening;
+// beyond them a flood is only counted (the counts are logged at the end),
+// so that it cannot fill the log.
+constexpr int kLogBurst = 20;
 
 std::mutex gSharedMutex;
 ZNQtServer *gShared = nullptr;
@@ -97,17 +113,40 @@ void sendError(ZNStreamRef stream, int status)
 } // namespace
 
 struct ZNQtServer::Connection {
+    // Unauthenticated until a request header carries the right token;
+    // Refusing while an error reply to such a connection goes out; Closing
+    // once the server has cut it off. Only one of the connection's thread
+    // and the accepting thread moves it out of Unauthenticated.
+    enum State : int { Unauthenticated, Refusing, Authenticated, Closing };
+
     ZNSocketRef socket = nullptr;
     ZNQtServerConnection info;
     std::thread thread;
     std::atomic<bool> finished{false};
+    std::atomic<int> state{Unauthenticated};
+    // Bytes of a first request have arrived.
+    std::atomic<bool> begun{false};
+    // When an unauthenticated connection is cut off.
+    Clock::time_point deadline;
 
-    Connection(ZNSocketRef s, int id)
+    Connection(ZNSocketRef s, int id, quint16 peerPort, Clock::time_point deadline)
         : socket(s)
-        , info(id, ZNSocketGetPeerPort(s))
+        , info(id, peerPort)
+        , deadline(deadline)
     {
     }
     ~Connection() { ZNSocketRelease(socket); }
+
+    bool leaveUnauthenticated(State to)
+    {
+        int expected = Unauthenticated;
+        return state.compare_exchange_strong(expected, to);
+    }
+    bool waitsForToken() const
+    {
+        const int s = state;
+        return s == Unauthenticated || s == Refusing;
+    }
 };
 
 struct ZNQtServer::Private {
@@ -119,10 +158,54 @@ struct ZNQtServer::Private {
     std::thread acceptThread;
     std::atomic<bool> stopping{false};
     std::atomic<int> requestTimeoutMs{15000};
+    std::atomic<int> authenticationTimeoutMs{kDefaultAuthenticationTimeoutMs};
     std::mutex mutex;  // guards connections and nextId
     std::list<std::unique_ptr<Connection>> connections;
     int nextId = 1;
+
+    std::atomic<quint64> refused{0};
+    std::atomic<quint64> evicted{0};
+    std::atomic<quint64> timedOut{0};
+    // Lines logged per kind (see kLogBurst).
+    std::atomic<int> tokenRefusalsLogged{0};
+    std::atomic<int> badRequestsLogged{0};
+    std::atomic<int> evictionsLogged{0};
+    std::atomic<int> timeoutsLogged{0};
+    std::atomic<int> noSlotLogged{0};
+    // The accepting thread's: peer ports whose other-user refusal was
+    // logged, and whether the unknown-owner fallback was.
+    std::bitset<65536> otherUserPortsLogged;
+    int otherUserPortsCount = 0;
+    bool unknownOwnerLogged = false;
+
+    void resetCounts()
+    {
+        refused = 0;
+        evicted = 0;
+        timedOut = 0;
+        tokenRefusalsLogged = 0;
+        badRequestsLogged = 0;
+        evictionsLogged = 0;
+        timeoutsLogged = 0;
+        noSlotLogged = 0;
+        otherUserPortsLogged.reset();
+        otherUserPortsCount = 0;
+        unknownOwnerLogged = false;
+    }
 };
+
+namespace {
+
+// Whether a line of the kind may still be logged; the last one allowed
+// says that the rest are only counted.
+const char *limitedLogSuffix(std::atomic<int> &logged, bool *allowed)
+{
+    const int n = logged.fetch_add(1, std::memory_order_relaxed);
+    *allowed = n < kLogBurst;
+    return n == kLogBurst - 1 ? " (further ones are counted, not logged)" : "";
+}
+
+} // namespace
 
 ZNQtServer::ZNQtServer(QObject *parent)
     : QObject(parent)
@@ -189,6 +272,7 @@ int ZNQtServer::startListening(quint16 port)
     d->port = boundPort;
     d->endpointFile = ZNIPCEndpointFilePath(product);
     d->stopping = false;
+    d->resetCounts();
     d->acceptThread = std::thread([this] { acceptLoop(); });
     return 0;
 }
@@ -211,6 +295,10 @@ void ZNQtServer::stopListening()
             ZNSocketShutdownInput(c->socket);
     }
     reapConnections(true);
+    ZNLogWithParams(2, kLogSource, 0, "stopped listening: %llu connections refused, %llu evicted, %llu timed out",
+                    static_cast<unsigned long long>(d->refused.load()),
+                    static_cast<unsigned long long>(d->evicted.load()),
+                    static_cast<unsigned long long>(d->timedOut.load()));
     ZNSocketRelease(d->listener);
     d->listener = nullptr;
     d->token.clear();
@@ -247,6 +335,20 @@ QString ZNQtServer::endpointFilePath() const
 void ZNQtServer::setRequestTimeout(int ms)
 {
     d->requestTimeoutMs = ms > 0 ? ms : 1;
+}
+
+void ZNQtServer::setAuthenticationTimeout(int ms)
+{
+    d->authenticationTimeoutMs = ms > 0 ? ms : 1;
+}
+
+ZNQtServer::Counters ZNQtServer::counters() const
+{
+    Counters c;
+    c.refused = d->refused;
+    c.evicted = d->evicted;
+    c.timedOut = d->timedOut;
+    return c;
 }
 
 int ZNQtServer::publish(const QString &, const QString &, const QString &, bool)
@@ -289,68 +391,312 @@ void ZNQtServer::reapConnections(bool waitForAll)
     }
 }
 
+// One thread accepts connections and watches the unauthenticated ones
+// that have sent nothing yet; such a connection gets a thread of its own
+// only once its first bytes arrive, so that idle connections cost nothing
+// but their socket, however many are opened.
 void ZNQtServer::acceptLoop()
 {
+    std::vector<ZNSocketRef> sockets;
+    std::vector<Connection *> waiting;
+    std::unique_ptr<bool[]> readable;
+    size_t readableSize = 0;
     while (!d->stopping) {
-        ZNSocketRef client = nullptr;
-        const int result = ZNSocketAccept(d->listener, kAcceptPollMs, &client);
-        reapConnections(false);
-        if (result == kZNSocketErrorTimedOut)
-            continue;
-        if (result != 0) {
-            if (!d->stopping) {
-                ZNLogWithParams(1, kLogSource, result, "accepting a connection failed");
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // Wakes in time for the next unauthenticated connection's deadline.
+        int waitMs = kAcceptPollMs;
+        sockets.assign(1, d->listener);
+        waiting.clear();
+        {
+            const auto now = Clock::now();
+            std::lock_guard<std::mutex> lock(d->mutex);
+            for (const auto &c : d->connections) {
+                if (c->state != Connection::Unauthenticated)
+                    continue;
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(c->deadline - now).count();
+                waitMs = int(std::clamp<long long>(left + 1, 1, waitMs));
+                if (!c->thread.joinable()) {
+                    sockets.push_back(c->socket);
+                    waiting.push_back(c.get());
+                }
             }
-            continue;
         }
-        std::lock_guard<std::mutex> lock(d->mutex);
-        if (d->stopping || d->connections.size() >= kMaxConnections) {
-            if (!d->stopping)
-                ZNLogWithParams(1, kLogSource, 0, "too many connections; one from port %d closed",
-                                int(ZNSocketGetPeerPort(client)));
-            ZNSocketRelease(client);
-            continue;
+        if (readableSize < sockets.size()) {
+            readableSize = sockets.size() * 2;
+            readable.reset(new bool[readableSize]);
         }
-        auto connection = std::make_unique<Connection>(client, d->nextId++);
-        Connection *c = connection.get();
-        d->connections.push_back(std::move(connection));
-        c->thread = std::thread([this, c] { serveConnection(c); });
+        const int waited = ZNSocketWaitAnyReadable(sockets.data(), sockets.size(), waitMs, readable.get());
+        if (waited == 0) {
+            std::lock_guard<std::mutex> lock(d->mutex);
+            for (size_t i = 0; i < waiting.size(); ++i) {
+                if (readable[i + 1])
+                    startServing(waiting[i]);
+            }
+        }
+        closeExpiredConnections();
+        reapConnections(false);
+        if (waited != 0 || !readable[0])
+            continue;
+        // Takes in what the queue holds, a bounded number at a time so that
+        // the connections already waiting are looked at again soon.
+        for (int n = 0; n < int(kMaxUnauthenticated) && !d->stopping; ++n) {
+            if (n > 0 && !ZNSocketHasInput(d->listener))
+                break;
+            ZNSocketRef client = nullptr;
+            const int result = ZNSocketAccept(d->listener, 1, &client);
+            if (result == kZNSocketErrorTimedOut)
+                break;
+            if (result != 0) {
+                if (!d->stopping) {
+                    ZNLogWithParams(1, kLogSource, result, "accepting a connection failed");
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                }
+                break;
+            }
+            if (d->stopping || !peerIsOwnUser(client) || !admit(client))
+                ZNSocketRelease(client);
+        }
+    }
+    // Nobody serves the connections still waiting for their first bytes.
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->connections.remove_if([](const std::unique_ptr<Connection> &c) { return !c->thread.joinable(); });
+}
+
+// Gives a connection its thread (d->mutex held).
+void ZNQtServer::startServing(Connection *connection)
+{
+    if (connection->thread.joinable() || connection->state != Connection::Unauthenticated)
+        return;
+    connection->begun = true;
+    connection->thread = std::thread([this, connection] { serveConnection(connection); });
+}
+
+// Closes an unauthenticated connection that the server gives up on (d->mutex
+// held): one without a thread goes at once, one with a thread is shut down
+// and its thread ends. False when it has just proved itself.
+bool ZNQtServer::cutOff(std::list<std::unique_ptr<Connection>>::iterator it)
+{
+    Connection *c = it->get();
+    if (!c->leaveUnauthenticated(Connection::Closing))
+        return false;
+    if (c->thread.joinable())
+        ZNSocketShutdown(c->socket);
+    else
+        d->connections.erase(it);
+    return true;
+}
+
+// Asked before anything is read: a peer of another user gets nothing at
+// all, not even an error reply.
+bool ZNQtServer::peerIsOwnUser(ZNSocketRef client)
+{
+    uint32_t uid = 0;
+    switch (ZNSocketFindPeerOwner(client, &uid)) {
+    case ZNPeerOwner::Found:
+        if (uid == uint32_t(::geteuid()))
+            return true;
+        ++d->refused;
+        {
+            const quint16 peerPort = ZNSocketGetPeerPort(client);
+            if (!d->otherUserPortsLogged.test(peerPort) && d->otherUserPortsCount < kLogBurst) {
+                d->otherUserPortsLogged.set(peerPort);
+                ++d->otherUserPortsCount;
+                ZNLogWithParams(1, kLogSource, 0, "refused a connection from port %d of another user (uid %u)%s",
+                                int(peerPort), uid,
+                                d->otherUserPortsCount == kLogBurst ? " (further ones are counted, not logged)" : "");
+            }
+        }
+        return false;
+    case ZNPeerOwner::Unknown:
+        if (!d->unknownOwnerLogged) {
+            d->unknownOwnerLogged = true;
+            ZNLogWithParams(1, kLogSource, 0,
+                            "cannot find out which user a connection comes from; the token alone decides");
+        }
+        return true;
+    case ZNPeerOwner::Gone:
+        // Closed at the other end already: whatever it sent is read and
+        // judged by its token, and nobody waits for the reply.
+        return true;
+    }
+    return true;
+}
+
+// Makes room when the limits are reached: an unauthenticated connection
+// goes, preferring one that is only finishing a refusal, then the oldest
+// that has sent nothing, then the oldest. False (the new connection is
+// refused) when every slot is authenticated.
+bool ZNQtServer::admit(ZNSocketRef client)
+{
+    const quint16 peerPort = ZNSocketGetPeerPort(client);
+    std::lock_guard<std::mutex> lock(d->mutex);
+    size_t live = 0;
+    size_t unauthenticated = 0;
+    for (const auto &c : d->connections) {
+        if (c->state != Connection::Closing)
+            ++live;
+        if (c->waitsForToken())
+            ++unauthenticated;
+    }
+    if (unauthenticated >= kMaxUnauthenticated || live >= kMaxConnections) {
+        using Iterator = std::list<std::unique_ptr<Connection>>::iterator;
+        const Iterator none = d->connections.end();
+        Iterator refusing = none;
+        Iterator silent = none;
+        Iterator oldest = none;
+        for (Iterator it = d->connections.begin(); it != none; ++it) {
+            Connection *c = it->get();
+            const int state = c->state;
+            if (state == Connection::Refusing && refusing == none)
+                refusing = it;
+            if (state != Connection::Unauthenticated)
+                continue;
+            if (oldest == none)
+                oldest = it;
+            if (silent == none && !c->begun && !ZNSocketHasInput(c->socket))
+                silent = it;
+            if (refusing != none && silent != none)
+                break;
+        }
+        bool madeRoom = false;
+        if (refusing != none) {
+            // Its reply is out; only its drain is cut short.
+            madeRoom = (*refusing)->state.exchange(Connection::Closing) == Connection::Refusing;
+            ZNSocketShutdown((*refusing)->socket);
+        }
+        for (Iterator victim : {silent, oldest}) {
+            if (madeRoom || victim == none)
+                continue;
+            const int victimPort = (*victim)->info.peerPort();
+            if (cutOff(victim)) {
+                ++d->evicted;
+                madeRoom = true;
+                bool allowed = false;
+                const char *suffix = limitedLogSuffix(d->evictionsLogged, &allowed);
+                if (allowed)
+                    ZNLogWithParams(1, kLogSource, 0,
+                                    "too many connections without the token; the one from port %d closed%s",
+                                    victimPort, suffix);
+            }
+        }
+        if (!madeRoom && live >= kMaxConnections) {
+            ++d->refused;
+            bool allowed = false;
+            const char *suffix = limitedLogSuffix(d->noSlotLogged, &allowed);
+            if (allowed)
+                ZNLogWithParams(1, kLogSource, 0, "too many connections; one from port %d closed%s", int(peerPort),
+                                suffix);
+            return false;
+        }
+    }
+    const int authMs = std::min<int>(d->authenticationTimeoutMs, d->requestTimeoutMs);
+    d->connections.push_back(
+        std::make_unique<Connection>(client, d->nextId++, peerPort, Clock::now() + std::chrono::milliseconds(authMs)));
+    // A client that wrote its request straight away is served at once.
+    if (ZNSocketHasInput(client))
+        startServing(d->connections.back().get());
+    return true;
+}
+
+// Cuts off the unauthenticated connections whose deadline has passed,
+// however much of a request they have trickled in.
+void ZNQtServer::closeExpiredConnections()
+{
+    const auto now = Clock::now();
+    std::lock_guard<std::mutex> lock(d->mutex);
+    for (auto it = d->connections.begin(); it != d->connections.end();) {
+        auto next = std::next(it);
+        Connection *c = it->get();
+        const int state = c->state;
+        if ((state == Connection::Unauthenticated || state == Connection::Refusing) && c->deadline <= now) {
+            if (state == Connection::Refusing) {
+                if (c->state.exchange(Connection::Closing) == Connection::Refusing)
+                    ZNSocketShutdown(c->socket);
+            } else {
+                const int peerPort = c->info.peerPort();
+                if (cutOff(it)) {
+                    ++d->timedOut;
+                    bool allowed = false;
+                    const char *suffix = limitedLogSuffix(d->timeoutsLogged, &allowed);
+                    if (allowed)
+                        ZNLogWithParams(1, kLogSource, kZNSocketErrorTimedOut,
+                                        "no request with the token from port %d in time; connection closed%s",
+                                        peerPort, suffix);
+                }
+            }
+        }
+        it = next;
     }
 }
 
 void ZNQtServer::serveConnection(Connection *connection)
 {
     const int timeoutMs = d->requestTimeoutMs;
-    ZNSocketSetTimeoutsMs(connection->socket, timeoutMs, timeoutMs);
+    // Until the token has come, no read waits past the connection's
+    // deadline (the accepting thread enforces the deadline as a whole).
+    const int authMs = std::min<int>(d->authenticationTimeoutMs, timeoutMs);
+    ZNSocketSetTimeoutsMs(connection->socket, authMs, authMs);
     ZNStreamRef stream = ZNStreamCreateForSocket(connection->socket);
     const int peerPort = connection->info.peerPort();
-    bool accepted = false;  // a request with the right token came
+    bool accepted = false;   // a request header with the right token came
+    bool announced = false;  // serverConnectionAdded was emitted
     while (!d->stopping) {
         // Between requests of a connection that proved itself there is no
-        // limit; a new connection must start its first request in time.
-        int result = ZNStreamWaitForData(stream, accepted ? -1 : timeoutMs);
+        // limit.
+        int result = ZNStreamWaitForData(stream, accepted ? -1 : authMs);
         if (result != 0) {
-            if (result == kZNSocketErrorTimedOut)
-                ZNLogWithParams(1, kLogSource, result, "no request from port %d in time; connection closed", peerPort);
+            if (result == kZNSocketErrorTimedOut && !accepted && connection->leaveUnauthenticated(Connection::Closing)) {
+                ++d->timedOut;
+                bool allowed = false;
+                const char *suffix = limitedLogSuffix(d->timeoutsLogged, &allowed);
+                if (allowed)
+                    ZNLogWithParams(1, kLogSource, result, "no request from port %d in time; connection closed%s",
+                                    peerPort, suffix);
+            }
             break;
         }
+        connection->begun = true;
         ZNHttpMessageRef request = ZNHttpMessageCreateRequest(nullptr, nullptr);
         result = ZNHttpMessageReadHeader(request, stream);
         if (result == 0 && !sameToken(request, d->token)) {
+            // Cut off meanwhile: nothing more is sent.
+            if (!accepted && !connection->leaveUnauthenticated(Connection::Refusing)) {
+                ZNHttpMessageRelease(request);
+                break;
+            }
+            ++d->refused;
+            bool allowed = false;
+            const char *suffix = limitedLogSuffix(d->tokenRefusalsLogged, &allowed);
             // The token itself is never logged.
-            ZNLogWithParams(1, kLogSource, 403, "refused a request for \"%s\" from port %d: %s token",
-                            loggableUri(request).constData(), peerPort,
-                            ZNHttpMessageGetHeader(request, kZNIPCTokenHeader) ? "wrong" : "no");
+            if (allowed)
+                ZNLogWithParams(1, kLogSource, 403, "refused a request for \"%s\" from port %d: %s token%s",
+                                loggableUri(request).constData(), peerPort,
+                                ZNHttpMessageGetHeader(request, kZNIPCTokenHeader) ? "wrong" : "no", suffix);
             sendError(stream, 403);
             ZNHttpMessageRelease(request);
             break;
         }
+        if (result == 0 && !accepted) {
+            if (!connection->leaveUnauthenticated(Connection::Authenticated)) {
+                ZNHttpMessageRelease(request);
+                break;
+            }
+            accepted = true;
+            ZNSocketSetTimeoutsMs(connection->socket, timeoutMs, timeoutMs);
+        }
         if (result == 0)
             result = ZNHttpMessageReadBody(request, stream);
         if (result != 0) {
-            if (result != kZNHttpErrorNoMessage && result != kZNSocketErrorConnectionAborted) {
-                ZNLogWithParams(1, kLogSource, result, "bad request from port %d; connection closed", peerPort);
+            // A connection cut off by the server (evicted, timed out,
+            // stopping) has been counted already and gets nothing more.
+            const bool cutOff = !accepted && !connection->leaveUnauthenticated(Connection::Refusing);
+            if (!cutOff && result != kZNHttpErrorNoMessage && result != kZNSocketErrorConnectionAborted) {
+                if (result == kZNSocketErrorTimedOut)
+                    ++d->timedOut;
+                bool allowed = accepted;
+                const char *suffix = accepted ? "" : limitedLogSuffix(d->badRequestsLogged, &allowed);
+                if (allowed)
+                    ZNLogWithParams(1, kLogSource, result, "bad request from port %d; connection closed%s", peerPort,
+                                    suffix);
                 if (const int status = statusForReadError(result))
                     sendError(stream, status);
             }
@@ -358,8 +704,8 @@ void ZNQtServer::serveConnection(Connection *connection)
             break;
         }
 
-        if (!accepted) {
-            accepted = true;
+        if (!announced) {
+            announced = true;
             if (!d->stopping)
                 emit serverConnectionAdded(ZNQtServerMsg{nullptr, nullptr, &connection->info});
         }

@@ -5,7 +5,10 @@
 #include <QtCore/QObject>
 #include <QtCore/QString>
 
+#include <list>
 #include <memory>
+
+typedef struct __ZNSocket *ZNSocketRef;
 
 // The local request server: HTTP-style requests (platform/core/
 // ZNHttpMessage.h) on 127.0.0.1 only, from processes of the same user.
@@ -18,11 +21,30 @@
 // Threads: one thread accepts connections and every connection is served
 // on a thread of its own, so several clients are served at once and a slow
 // or broken client holds up nobody else. A connection serves requests one
-// after the other; the first must begin within the request time-out of
-// connecting, later ones may come whenever, and once a request has begun
-// each read of it must come within the time-out. A malformed request is
-// answered 400, one over the size limits 413; after either, and after a
-// time-out or a body cut short, the connection is closed.
+// after the other; later ones may come whenever, and once a request has
+// begun each read of it must come within the request time-out. A
+// malformed request is answered 400, one over the size limits 413; after
+// either, and after a time-out or a body cut short, the connection is
+// closed.
+//
+// Hostile peers: any process of any user can connect to 127.0.0.1, so
+// until a connection has sent a request header with the right token it
+// counts as unauthenticated, and such connections can never take the
+// place of authenticated ones:
+// - On Linux a connection whose peer socket belongs to another user is
+//   closed before anything is read from it (the refusal is logged once per
+//   peer port). Where the owner cannot be found out, the token alone
+//   decides, and the log says so once.
+// - An unauthenticated connection must send its first request line and
+//   headers within the authentication time-out of being accepted (2 s, or
+//   the request time-out when that is shorter), in total, however slowly
+//   the bytes trickle in.
+// - At most 64 unauthenticated connections are kept; a new one beyond that
+//   closes the oldest of them (one that has sent nothing yet first).
+//   Authenticated connections keep their slots and their own time-out; when
+//   every slot is authenticated, a new connection is closed at once.
+// The connections refused, evicted and timed out are counted and the counts
+// logged in one line when the server stops.
 //
 // For each request the connection's thread emits serverRequest with the
 // request, an empty 200 reply and the connection, and writes the reply
@@ -65,9 +87,23 @@ public:
     QString productName() const;
     // The endpoint file written while listening; empty otherwise.
     QString endpointFilePath() const;
-    // Time a client may take for its first request and for each read of a
-    // request (milliseconds, default 15000). Applies to later connections.
+    // Time an authenticated client may take for each read of a request
+    // (milliseconds, default 15000). Applies to later connections.
     void setRequestTimeout(int ms);
+    // Time an unauthenticated connection has, from being accepted, for its
+    // first request line and headers (milliseconds, default 2000). Applies
+    // to later connections.
+    void setAuthenticationTimeout(int ms);
+
+    // Connections closed since listening began: refused (a peer of another
+    // user, no free slot, or a request without the right token), evicted
+    // (the oldest unauthenticated one, to admit a new one) and timed out.
+    struct Counters {
+        quint64 refused = 0;
+        quint64 evicted = 0;
+        quint64 timedOut = 0;
+    };
+    Counters counters() const;
     // Zero-configuration publishing is not done: nothing is announced on the
     // network. Records nothing, returns 0.
     int publish(const QString &domain, const QString &name, const QString &type, bool enable);
@@ -80,6 +116,11 @@ private:
     struct Private;
     struct Connection;
     void acceptLoop();
+    bool peerIsOwnUser(ZNSocketRef client);
+    bool admit(ZNSocketRef client);
+    void startServing(Connection *connection);
+    bool cutOff(std::list<std::unique_ptr<Connection>>::iterator connection);
+    void closeExpiredConnections();
     void serveConnection(Connection *connection);
     void reapConnections(bool waitForAll);
 

@@ -58,17 +58,19 @@ TEST(ZNTile, EightBitTileSurvivesSixteenBitEditing)
 TEST(ZNTile, HostSixteenBitScale)
 {
     ZNImageRef image = nullptr;
-    ASSERT_EQ(ZNImageCreateWithParams2(ZNRect{0, 0, 3, 1}, 16, 1, kZNImageModelGray, &image), 0);
+    ASSERT_EQ(ZNImageCreateWithParams2(ZNRect{0, 0, 4, 1}, 16, 1, kZNImageModelGray, &image), 0);
     ZNTileRef tile = nullptr;
-    ASSERT_EQ(ZNTileCreateWithParams(ZNRect{0, 0, 3, 1}, 1, 16, true, &tile), 0);
-    const uint16_t host[3] = {0, 16384, 32768};
+    ASSERT_EQ(ZNTileCreateWithParams(ZNRect{0, 0, 4, 1}, 1, 16, true, &tile), 0);
+    // The last sample is above the host's scale: it counts as full.
+    const uint16_t host[4] = {0, 16384, 32768, 40000};
     std::memcpy(ZNTileGetDataPtr(tile), host, sizeof host);
     ASSERT_EQ(ZNImageSetImageTile2(image, tile, 0, 0, kZNTileFlagExpandHost16), 0);
-    uint16_t inside[3] = {};
+    uint16_t inside[4] = {};
     ASSERT_EQ(ZNImageRead2(image, ZNImageGetBounds(image), 0, 0, inside, -1, 0), 0);
     EXPECT_EQ(inside[0], 0);
     EXPECT_EQ(inside[1], 32767);
     EXPECT_EQ(inside[2], 65535);
+    EXPECT_EQ(inside[3], 65535);
     ASSERT_EQ(ZNImageGetImageTile2(image, tile, 0, 0, kZNTileFlagReduceHost16), 0);
     const auto *back = static_cast<const uint16_t *>(ZNTileGetDataPtr(tile));
     EXPECT_EQ(back[0], 0);

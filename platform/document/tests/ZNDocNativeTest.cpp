@@ -107,7 +107,8 @@ bool sameImage(ZNImageRef a, ZNImageRef b)
     return meanError(a, b) == 0.0 && samplesOf(a) == samplesOf(b);
 }
 
-const QByteArray kSettings("settings archive \0 with a NUL and \xff bytes", 43);
+constexpr char kSettingsBytes[] = "settings archive \0 with a NUL and \xff bytes";
+const QByteArray kSettings(kSettingsBytes, sizeof kSettingsBytes - 1);
 const QByteArray kSmartItem0("<stack version=\"1\"/>");
 const QByteArray kSmartItem1("\x00\x01\x02 binary stack", 17);
 const QByteArray kRawBytes("II*\0 raw file bytes", 19);

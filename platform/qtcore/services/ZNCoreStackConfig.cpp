@@ -2,7 +2,11 @@
 
 #include "platform/core/ZNProgress.h"
 #include "platform/corefoundation/CFBase.h"
+#include "platform/core/ZNImage.h"
+#include "platform/core/ZNLog.h"
 #include "platform/qtcore/services/PCStackCtrlr.h"
+#include "platform/qtcore/services/ZNCoreDenoiseAI.h"
+#include "platform/qtcore/services/ZNCoreStackConfigOpDenoiseAI.h"
 #include "platform/qtcore/services/ZNCoreStackBundleDenoiseAI.h"
 #include "platform/qtcore/services/stack/ZNCoreStackKeys.h"
 
@@ -115,19 +119,43 @@ void ZNCoreStackConfig::setChangeMsg(const ZNCoreStackChangeMsg *message)
 // ---------------------------------------------------------------------------
 
 PCStackConfigOpRebuildChroma::PCStackConfigOpRebuildChroma() = default;
-PCStackConfigOpRebuildChroma::~PCStackConfigOpRebuildChroma() = default;
+
+PCStackConfigOpRebuildChroma::~PCStackConfigOpRebuildChroma()
+{
+    if (mBaked)
+        ZNImageRelease(mBaked);
+}
 
 int PCStackConfigOpRebuildChroma::initialize(PCStackCtrlr *ctrlr)
+{
+    return initialize(ctrlr, ctrlr ? ctrlr->makeDenoiseRun() : nullptr);
+}
+
+int PCStackConfigOpRebuildChroma::initialize(PCStackCtrlr *ctrlr, std::shared_ptr<ZNCoreDenoiseRun> run)
 {
     if (!ctrlr)
         return kErrNoObject;
     mCtrlr = ZNRef<ZNCoreStackCtrlr>::retain(ctrlr);
     mAlive = ctrlr->aliveToken();
-    if (ZNCoreStackBundle *bundle = ctrlr->denoiseAIBundle()) {
+    ZNCoreStackBundleDenoiseAI *bundle = ctrlr->denoiseAIBundle();
+    if (bundle) {
         CFDictionaryRef info = nullptr;
         if (bundle->createInfo(info) == 0)
             mSettings = ZNCFRef<CFDictionaryRef>(info);
     }
+    mRun = std::move(run);
+    if (!mRun)
+        return 0;   // no pixels: nothing to rebuild
+    const ZNCoreDenoiseAI::Key key = ZNCoreDenoiseAI::keyOf(bundle);
+    ZNCoreStackGroup *group = ctrlr->denoiseGroup();
+    mBake = bundle && bundle->enabled() && (!group || group->enabled()) && key.valid() && !ctrlr->denoiseAIAdjusting();
+    const ZNCoreDenoiseAI::Amounts amounts = ZNCoreDenoiseAI::amountsOf(bundle);
+    mAmounts[0] = amounts.luma;
+    mAmounts[1] = amounts.chroma;
+    mAmounts[2] = amounts.deblur;
+    mAmounts[3] = amounts.sharpen;
+    const bool baked = dynamic_cast<ZNCoreDenoiseMips *>(ctrlr->mips()) != nullptr;
+    mNothingToDo = mBake ? ctrlr->hasDenoiseResult() : !baked;
     return 0;
 }
 
@@ -135,26 +163,79 @@ int PCStackConfigOpRebuildChroma::run(ZNCoreStackConfig *config)
 {
     if (!mCtrlr)
         return kErrNoObject;
-    // One stage, so that a display of the run shows what is being done.
+    // One stage at least, so that a display of the run shows what is being
+    // done.
     ZNProgressRef progress = config ? config->progress() : nullptr;
+    auto cancelled = [config] { return config && config->isCancelled(); };
     if (progress && ZNProgressDoProgressBeginStage(progress, 0, title(), 1) == kErrCancelled)
         return kErrCancelled;
+    int result = 0;
+    if (mRun && mBake && !mNothingToDo) {
+        ZNCoreDenoiseAI::RunInput &input = *mRun->input;
+        if (!input.noise.valid)
+            input.noise = ZNCoreDenoiseAI::estimateNoise(input.original);
+        mNoiseSigma = ZNCoreDenoiseAI::residualSigma(input.noise);
+        const QString path = ZNCoreDenoiseAI::candidatePath(input.documentID, input.key);
+        ZNCoreDenoiseAI::CandidateRef candidate = mRun->candidate;
+        if (!candidate->complete()) {
+            if (ZNCoreDenoiseAI::CandidateRef stored =
+                    ZNCoreDenoiseAI::readCandidate(input.key, candidate->imageRect(), path)) {
+                candidate = stored;
+                mReadFile = true;
+            }
+        }
+        if (!candidate->complete()) {
+            std::vector<int> missing = candidate->missingTiles(candidate->imageRect());
+            if (progress)
+                ZNProgressDoProgressBeginStage(progress, 0, title(), int(missing.size()));
+            std::map<int, std::pair<ZNCoreDenoiseAI::Tile, ZNCoreDenoiseAI::Tile>> made;
+            result = ZNCoreDenoiseAI::computeTiles(
+                input, *candidate, missing, cancelled,
+                [progress](int done) {
+                    if (progress)
+                        ZNProgressDoProgressUpdateStage(progress, done);
+                },
+                made);
+            if (progress)
+                ZNProgressDoProgressEndStage(progress);
+            if (result == 0) {
+                candidate = candidate->withTiles(made);
+                mComputed = true;
+            }
+        }
+        if (result == 0) {
+            mRun->candidate = candidate;
+            const ZNCoreDenoiseAI::Amounts amounts{mAmounts[0], mAmounts[1], mAmounts[2], mAmounts[3]};
+            result = ZNCoreDenoiseAI::bakeBase(input.original, *candidate, amounts, mNoiseSigma, cancelled, &mBaked);
+        }
+        // The candidate is kept for undo and for the next session; a
+        // cache that cannot be written only costs a recomputation.
+        if (result == 0 && !mReadFile && !path.isEmpty()) {
+            if (const int written = ZNCoreDenoiseAI::writeCandidate(*candidate, path))
+                ZN_LOG_FAILURE(written);
+        }
+    }
     mRan = true;
     if (progress) {
         ZNProgressDoProgressUpdateStage(progress, 1);
         ZNProgressDoProgressEndStage(progress);
     }
-    return 0;
+    return result;
 }
 
 int PCStackConfigOpRebuildChroma::finalize(ZNCoreStackConfig *)
 {
     if (!mCtrlr || !mAlive || !*mAlive)
         return 0;   // the stack was closed meanwhile: nothing to install
-    static_cast<PCStackCtrlr *>(mCtrlr.get())->noteChromaRebuilt();
+    auto *ctrlr = static_cast<PCStackCtrlr *>(mCtrlr.get());
+    if (mRun && !mNothingToDo) {
+        const ZNCoreDenoiseAI::Amounts amounts{mAmounts[0], mAmounts[1], mAmounts[2], mAmounts[3]};
+        ctrlr->installDenoiseResult(mRun->input->original, mBake ? mBaked : nullptr,
+                                    mBake ? mRun->candidate : nullptr, amounts);
+    }
+    ctrlr->noteChromaRebuilt();
     return 0;
 }
-
 QString PCStackConfigOpRebuildChroma::title() const
 {
     return QCoreApplication::translate("PCStackConfigOpRebuildChroma", "Applying %1")

@@ -87,11 +87,18 @@ private:
 
 class PCStackCtrlr;
 class ZNCoreStackCtrlr;
+struct ZNCoreDenoiseRun;
+struct ZNImage;
 
-// Rebuilds the chroma of a noise-reduced image. initialize takes the
-// noise-reduction settings on the GUI thread; run works on that copy; the
-// result is installed in the controller (when it still exists and is
-// open) by finalize. The pixel work itself comes with the render road.
+// Rebuilds the base pixels after a change of the AI noise reduction (or of
+// what it depends on). initialize takes the settings and the run on the
+// GUI thread: with the reduction on with a model and not adjusted, run
+// completes the candidate (from memory, else from its file, else computed
+// under the progress), blends it into the original by the amounts and
+// writes a computed candidate to its file; otherwise the original pixels
+// are what it installs. finalize installs the result in the controller
+// when it still exists, is open and has the same original pixels. Nothing
+// is done when the pixels already are what the settings ask for.
 class PCStackConfigOpRebuildChroma : public ZNCoreStackConfigOp
 {
 public:
@@ -99,15 +106,28 @@ public:
     ~PCStackConfigOpRebuildChroma() override;
     // 0, or 1026 for a null controller.
     int initialize(PCStackCtrlr *ctrlr);
+    // The same within a configure call that shares its run.
+    int initialize(PCStackCtrlr *ctrlr, std::shared_ptr<ZNCoreDenoiseRun> run);
     int run(ZNCoreStackConfig *config) override;
     int finalize(ZNCoreStackConfig *config) override;
     QString title() const override;
 
     bool hasRun() const { return mRan; }
+    // Whether the run computed tiles, read the candidate file, or baked.
+    bool computedTiles() const { return mComputed; }
+    bool readFile() const { return mReadFile; }
 
 private:
     ZNRef<ZNCoreStackCtrlr> mCtrlr;
     std::shared_ptr<std::atomic<bool>> mAlive;
     ZNCFRef<CFDictionaryRef> mSettings;
     std::atomic<bool> mRan{false};
+    std::shared_ptr<ZNCoreDenoiseRun> mRun;
+    bool mBake = false;
+    bool mNothingToDo = false;
+    float mAmounts[4] = {0, 0, 0, 0};
+    double mNoiseSigma = 0;
+    ZNImage *mBaked = nullptr;   // retained
+    bool mComputed = false;
+    bool mReadFile = false;
 };

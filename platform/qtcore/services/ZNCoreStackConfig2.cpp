@@ -122,3 +122,12 @@ void ZNCoreStackConfig2::cancelJobs(ZNCoreStackCtrlr *ctrlr)
         }
     }
 }
+
+void ZNCoreStackConfig2::cancelJob(ZNCoreStackConfigJob *job)
+{
+    if (!job || !mPending.contains(job))
+        return;
+    job->setCanceled(true);
+    if (mTaskMgr)
+        mTaskMgr->cancelJob(job->jobID());
+}

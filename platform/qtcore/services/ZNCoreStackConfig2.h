@@ -29,6 +29,9 @@ public:
     int runningJobsCount() const { return mRunning.load(); }
     // Cancels the stack's jobs (a closed stack's jobs are dropped anyway).
     void cancelJobs(ZNCoreStackCtrlr *ctrlr);
+    // Cancels one job that is still queued or running (GUI thread); a job
+    // no longer pending is left alone.
+    void cancelJob(ZNCoreStackConfigJob *job);
 
 private:
     ZNCoreStackConfig2() = default;

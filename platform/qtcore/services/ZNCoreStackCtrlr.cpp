@@ -793,6 +793,8 @@ int ZNCoreStackCtrlr::createImage(const ZNCoreStackCreateImageParams &params, ZN
     if (const int result = baseImageForMag(params.renderID(), params.completeScaleFactor(), &source))
         return result;
     ZNRef<ZNCoreImage> image(source);
+    if (const int result = appendBaseFilters(params, image))
+        return result;
     if (mOrientation != 1) {
         ZNCoreFilter *created = nullptr;
         if (const int result = ZNCoreFilter::createWithClassID(QString::fromLatin1(kZNCoreFilterOrientation), &created))

@@ -188,6 +188,15 @@ protected:
     virtual ZNCoreStackCtrlr *createEmpty() const { return new ZNCoreStackCtrlr; }
     // After a whole stack was loaded or copied in.
     virtual void stackDidLoad() {}
+    // Nodes a subclass puts right over the base pixels of a request's graph
+    // (before the orientation and every bundle); image is the source node
+    // and becomes the last node added. 0 or a code that fails the request.
+    virtual int appendBaseFilters(const ZNCoreStackCreateImageParams &params, ZNRef<ZNCoreImage> &image) const
+    {
+        (void)params;
+        (void)image;
+        return 0;
+    }
     void replaceGroups(std::vector<ZNRef<ZNCoreStackGroup>> groups);
     void deliver(const ZNCoreStackChangeMsg &message);
     void deliverStackChanged(bool live);

@@ -23,11 +23,20 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <functional>
 #include <mutex>
-#include <sys/stat.h>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -440,4 +449,221 @@ TEST_F(ZNQtServerTest, EndpointFileLivesWhileListening)
     ZNQtServer::sharedInstance()->shutdown();
     EXPECT_FALSE(server.isListening());
     EXPECT_FALSE(QFile::exists(path));
+}
+
+// ---------------------------------------------------------------------------
+// Hostile peers on the same machine: they cannot take the slots of clients
+// that have the token, nor keep them out.
+
+namespace {
+
+// A plain client socket connected to the server, or -1.
+int openRaw(quint16 port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Whether the server has closed the connection (or sent something).
+bool serverClosed(int fd)
+{
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0;
+}
+
+// Keeps count connections open; each one the server closes is opened
+// anew. Each round, act(fd) may write to every connection.
+void holdConnections(quint16 port, int count, const std::atomic<bool> &stop, const std::function<void(int)> &act,
+                     int roundMs)
+{
+    std::vector<int> fds;
+    while (!stop) {
+        for (int &fd : fds) {
+            if (stop)
+                break;
+            if (serverClosed(fd)) {
+                ::close(fd);
+                fd = openRaw(port);
+            }
+            if (fd >= 0 && act)
+                act(fd);
+        }
+        std::erase(fds, -1);
+        while (int(fds.size()) < count && !stop) {
+            const int fd = openRaw(port);
+            if (fd >= 0)
+                fds.push_back(fd);
+        }
+        if (roundMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(roundMs));
+    }
+    for (int fd : fds)
+        ::close(fd);
+}
+
+} // namespace
+
+TEST_F(ZNQtServerTest, HostilePeersNeverKeepOutClientsWithTheToken)
+{
+    constexpr int kAuthenticationMs = 500;
+    server.setAuthenticationTimeout(kAuthenticationMs);
+    QByteArray wrongToken = token;
+    wrongToken[0] = wrongToken[0] == 'a' ? 'b' : 'a';
+
+    struct Hostile {
+        const char *name;
+        std::function<void(quint16, const std::atomic<bool> &)> run;
+        // Which count the server must have raised.
+        quint64 ZNQtServer::Counters::*counter;
+    };
+    const Hostile cases[] = {
+        {"idle flood beyond the limit",
+         [](quint16 port, const std::atomic<bool> &stop) { holdConnections(port, 300, stop, nullptr, 0); },
+         &ZNQtServer::Counters::evicted},
+        {"slow headers, a byte at a time",
+         [](quint16 port, const std::atomic<bool> &stop) {
+             // One byte per connection and round, for ever: never a whole
+             // header.
+             holdConnections(port, 40, stop, [](int fd) { (void)!::write(fd, "X", 1); }, 100);
+         },
+         &ZNQtServer::Counters::timedOut},
+        {"wrong token repeated",
+         [wrongToken](quint16 port, const std::atomic<bool> &stop) {
+             while (!stop) {
+                 RawClient client(port);
+                 client.write(request(wrongToken));
+                 EXPECT_EQ(client.readStatus(), 403);
+             }
+         },
+         &ZNQtServer::Counters::refused},
+        {"connection opened and closed in a loop",
+         [](quint16 port, const std::atomic<bool> &stop) {
+             while (!stop) {
+                 const int fd = openRaw(port);
+                 if (fd >= 0)
+                     ::close(fd);
+             }
+         },
+         nullptr},
+    };
+
+    for (const Hostile &c : cases) {
+        server.stopListening();
+        ASSERT_EQ(server.startListening(), 0);
+        ASSERT_EQ(ZNIPCReadEndpointFile(product, nullptr, &token), 0);
+        ZNLogCapture::clear();
+        ZNLogCapture::start();
+        const int seenBefore = requestsSeen();
+        int failed = 0;
+        runWhileProcessingEvents([&] {
+            // A client that proved itself before the attack began, then
+            // stays idle for longer than a newcomer may.
+            ZNStreamRef early = nullptr;
+            QByteArray sentToken;
+            ASSERT_EQ(ZNIPCConnect(product, 5000, &early, &sentToken), 0);
+            auto pingOn = [&](ZNStreamRef stream) {
+                ZNHttpMessageRef ping = ZNHttpMessageCreateRequest(CFSTR("layers"), CFSTR("ping"));
+                ZNHttpMessageRef response = ZNHttpMessageCreateResponse();
+                const Reply r = takeReply(ZNIPCExchange(stream, sentToken, ping, response), response);
+                ZNHttpMessageRelease(ping);
+                return r.content.value(QStringLiteral("Output:")) == QStringLiteral("Pong") ? r.result : -1;
+            };
+            failed += pingOn(early) != 0;
+
+            std::atomic<bool> stop{false};
+            std::thread attacker([&] { c.run(server.port(), stop); });
+            std::this_thread::sleep_for(std::chrono::milliseconds(kAuthenticationMs + 300));
+            // Newcomers with the token, and the early client again.
+            for (int i = 0; i < 20; ++i) {
+                const Reply pong = send(product, "ping");
+                failed += pong.content.value(QStringLiteral("Output:")) != QStringLiteral("Pong");
+                failed += pingOn(early) != 0;
+            }
+            stop = true;
+            attacker.join();
+            ZNStreamRelease(early);
+        });
+        ZNLogCapture::stop();
+        EXPECT_EQ(failed, 0) << c.name;
+        EXPECT_EQ(requestsSeen() - seenBefore, 41) << c.name;
+        const ZNQtServer::Counters counts = server.counters();
+        if (c.counter)
+            EXPECT_GT(counts.*(c.counter), 0u) << c.name;
+        // However long the attack, the log gets a bounded number of lines.
+        const QStringList lines = ZNLogCapture::lines().filter(QStringLiteral("ZNQtServer"));
+        EXPECT_LE(lines.size(), 50) << c.name << ": " << counts.refused << " refused, " << counts.evicted
+                                    << " evicted, " << counts.timedOut << " timed out";
+    }
+
+    // Stopping sums it up in one line.
+    const ZNQtServer::Counters last = server.counters();
+    ZNLogCapture::clear();
+    ZNLogCapture::start();
+    server.stopListening();
+    ZNLogCapture::stop();
+    EXPECT_EQ(ZNLogCapture::lines().filter(QStringLiteral("stopped listening: %1 connections refused, %2 evicted, %3 "
+                                                          "timed out")
+                                               .arg(last.refused)
+                                               .arg(last.evicted)
+                                               .arg(last.timedOut))
+                  .size(),
+              1);
+}
+
+// A connection from a process of another user is closed before anything
+// is read from it, even when it carries the token.
+TEST_F(ZNQtServerTest, PeerOfAnotherUserIsRefusedUnread)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run a client as another user";
+    constexpr uid_t kOther = 65534;
+    const QByteArray bytes = request(token);
+    const quint16 port = server.port();
+    ZNLogCapture::clear();
+    ZNLogCapture::start();
+    int status = -1;
+    runWhileProcessingEvents([&] {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            // Only system calls from here on: the parent has other threads.
+            if (::setgid(kOther) != 0 || ::setuid(kOther) != 0)
+                ::_exit(2);
+            const int fd = openRaw(port);
+            if (fd < 0)
+                ::_exit(3);
+            timeval limit{5, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+            (void)!::write(fd, bytes.constData(), size_t(bytes.size()));
+            char reply[64];
+            const ssize_t got = ::read(fd, reply, sizeof reply);
+            // Closed or reset without a single byte of reply.
+            ::_exit(got == 0 || (got < 0 && errno == ECONNRESET) ? 0 : 4);
+        }
+        ASSERT_GT(child, 0);
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+    });
+    ZNLogCapture::stop();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(requestsSeen(), 0);
+    EXPECT_TRUE(addedConnections.isEmpty());
+    EXPECT_EQ(server.counters().refused, 1u);
+    const QStringList lines = ZNLogCapture::lines();
+    EXPECT_EQ(lines.filter(QStringLiteral("of another user (uid 65534)")).size(), 1);
+    EXPECT_FALSE(lines.join(QLatin1Char('\n')).contains(QString::fromLatin1(token.left(16))));
+
+    // This user's clients are served as before.
+    Reply pong;
+    runWhileProcessingEvents([&] { pong = send(product, "ping"); });
+    EXPECT_EQ(pong.content.value(QStringLiteral("Output:")), QStringLiteral("Pong"));
 }

@@ -1,0 +1,5 @@
+#pragma once
+
+#include "rawengine/decoders/TiffBasedDecoder.h"
+
+RAWSPEED_PENDING_TIFF_DECODER(Rw2Decoder, 2)

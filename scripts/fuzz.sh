@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Builds the raw parser's fuzz target with clang (libFuzzer, AddressSanitizer,
+# UndefinedBehaviorSanitizer) in build-fuzz-ci and runs it for SECONDS
+# seconds (30 by default) on its seeds. A crash fails the run and leaves the
+# input in build-fuzz-ci/artifacts/; copy it to fuzz/rawengine/regressions/.
+#   scripts/fuzz.sh [SECONDS]
+source "$(dirname "$0")/env.sh"
+hd_install
+SECONDS_PER_TARGET="${1:-30}"
+FUZZ_BUILD="$ROOT/build-fuzz-ci"
+export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=true
+if [ ! -f "$FUZZ_BUILD/build.ninja" ]; then
+  CC=clang CXX=clang++ cmake -S "$ROOT" -B "$FUZZ_BUILD" -G Ninja -DHUSHDESK_FUZZ=ON -DHUSHDESK_TESTS=OFF \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"
+fi
+cmake --build "$FUZZ_BUILD" --target RawParserFuzz --parallel "$(nproc)"
+mkdir -p "$FUZZ_BUILD/corpus/raw" "$FUZZ_BUILD/artifacts"
+seeds=("$ROOT/fuzz/rawengine/regressions")
+[ -d "$ROOT/../shared/testdata/raw/partial" ] && seeds+=("$ROOT/../shared/testdata/raw/partial")
+"$FUZZ_BUILD/fuzz/RawParserFuzz" -max_total_time="$SECONDS_PER_TARGET" -rss_limit_mb=2048 -max_len=65536 \
+  -dict="$ROOT/fuzz/rawengine/tiff.dict" -artifact_prefix="$FUZZ_BUILD/artifacts/" \
+  "$FUZZ_BUILD/corpus/raw" "${seeds[@]}"
+# The DNG decoder and the lossless-JPEG decoder, the same way.
+cmake --build "$FUZZ_BUILD" --target DngDecoderFuzz LJpegFuzz --parallel "$(nproc)"
+mkdir -p "$FUZZ_BUILD/corpus/dng" "$FUZZ_BUILD/corpus/ljpeg"
+dng_seeds=("$ROOT/fuzz/rawengine/regressions")
+[ -d "$ROOT/../shared/testdata/raw" ] && dng_seeds+=("$ROOT/../shared/testdata/raw")
+"$FUZZ_BUILD/fuzz/DngDecoderFuzz" -max_total_time="$SECONDS_PER_TARGET" -rss_limit_mb=2048 -max_len=65536 \
+  -dict="$ROOT/fuzz/rawengine/tiff.dict" -artifact_prefix="$FUZZ_BUILD/artifacts/" \
+  "$FUZZ_BUILD/corpus/dng" "${dng_seeds[@]}"
+"$FUZZ_BUILD/fuzz/LJpegFuzz" -max_total_time="$SECONDS_PER_TARGET" -rss_limit_mb=2048 -max_len=65536 \
+  -artifact_prefix="$FUZZ_BUILD/artifacts/" "$FUZZ_BUILD/corpus/ljpeg"
