@@ -8,6 +8,7 @@
 // are the run on the photo minus the run on a tiny file of the same kind,
 // which removes starting the process. A missing tool skips its comparison.
 
+#include "bench/BenchDocSupport.h"
 #include "bench/BenchSupport.h"
 #include "bench/PairReporter.h"
 #include "export/document/ZNCoreDocExportParams.h"
@@ -45,30 +46,8 @@ using bench::quote;
 using bench::runTool;
 using bench::seconds;
 
-int save(ZNImageRef image, const QString &path, int type)
-{
-    ZNDocRef doc = ZNDocCreateWithParams(ZNImageGetBounds(image), 2, ZNImageGetDepth(image),
-                                         ZNImageGetNumPlanes(image), 1, 300.0, 300.0);
-    ZNDocSetCompositeImage(doc, image);
-    CFURLRef url = ZNDocCreateURLForPath(path);
-    const int code = ZNImageFormatSaveDoc(url, type, nullptr, doc, nullptr);
-    CFRelease(url);
-    ZNDocRelease(doc);
-    return code;
-}
-
-bool writePpm(ZNImageRef image, const QString &path)
-{
-    const ZNRect bounds = ZNImageGetBounds(image);
-    std::vector<uint8_t> rgb(size_t(bounds.width) * size_t(bounds.height) * 3);
-    if (ZNImageRead(image, bounds, 0, 2, rgb.data(), 0) != 0)
-        return false;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(QStringLiteral("P6\n%1 %2\n255\n").arg(bounds.width).arg(bounds.height).toLatin1());
-    return file.write(reinterpret_cast<const char *>(rgb.data()), qint64(rgb.size())) == qint64(rgb.size());
-}
+using bench::save;
+using bench::writePpm;
 
 // The photo at 6000 x 4000 as a one-layer stack document of 16-bit pixels,
 // and the tools' inputs, big and tiny.

@@ -13,6 +13,7 @@
 // would be counted), which removes starting the process. A tool that
 // is missing skips its comparison with a message.
 
+#include "bench/BenchDocSupport.h"
 #include "bench/BenchSupport.h"
 #include "bench/PairReporter.h"
 #include "platform/core/ZNImage.h"
@@ -44,38 +45,9 @@ using bench::quote;
 using bench::runTool;
 using bench::seconds;
 
-ZNDocRef docOf(ZNImageRef image)
-{
-    ZNDocRef doc = ZNDocCreateWithParams(ZNImageGetBounds(image), 2, ZNImageGetDepth(image),
-                                         ZNImageGetNumPlanes(image), 1, 300.0, 300.0);
-    ZNDocSetCompositeImage(doc, image);
-    return doc;
-}
-
-int save(ZNDocRef doc, const QString &path, int type, int quality, int threads)
-{
-    ZNImageFormatOptionsRef options = ZNImageFormatOptionsCreate();
-    ZNImageFormatOptionsSetJpegQuality(options, quality);
-    ZNImageFormatOptionsSetThreadCount(options, threads);
-    CFURLRef url = ZNDocCreateURLForPath(path);
-    const int code = ZNImageFormatSaveDoc(url, type, options, doc, nullptr);
-    CFRelease(url);
-    ZNImageFormatOptionsRelease(options);
-    return code;
-}
-
-bool writePpm(ZNImageRef image, const QString &path)
-{
-    const ZNRect bounds = ZNImageGetBounds(image);
-    std::vector<uint8_t> rgb(size_t(bounds.width) * size_t(bounds.height) * 3);
-    if (ZNImageRead(image, bounds, 0, 2, rgb.data(), 0) != 0)
-        return false;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(QStringLiteral("P6\n%1 %2\n255\n").arg(bounds.width).arg(bounds.height).toLatin1());
-    return file.write(reinterpret_cast<const char *>(rgb.data()), qint64(rgb.size())) == qint64(rgb.size());
-}
+using bench::docOf;
+using bench::save;
+using bench::writePpm;
 
 // The photo at 24 MP in 8 and 16 bits, and the tools' inputs, big and tiny.
 struct Fixture {

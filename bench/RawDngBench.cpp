@@ -1,8 +1,9 @@
 // The CinemaDNG of the shared test data (two 12-bit lossless-JPEG tiles)
 // decoded to its stage-2 image by the DNG decoder, set against LibRaw's
-// dcraw_emu -disinterp -4 -T on the same file (package libraw-bin; its
-// dcraw_emu knows no -D, -disinterp is its nearest raw mode), both working in
-// a tmpfs folder, in turns within each iteration. Target: at most 1.0x.
+// LibRaw writing the same file's raw mosaic unprocessed to a 16-bit TIFF
+// (unprocessed_raw -T of package libraw-bin: what dcraw_emu -D -4 -T writes,
+// an option Debian's dcraw_emu lacks), both working in a tmpfs folder, in
+// turns within each iteration. Target: at most 1.0x.
 // A second benchmark reports the lossless-JPEG decoder's own speed (MP/s)
 // on the file's tiles.
 
@@ -57,7 +58,7 @@ double runOurs()
 double runTool()
 {
     const auto start = std::chrono::steady_clock::now();
-    const int rc = std::system(("dcraw_emu -disinterp -4 -T " + kTmp + " >/dev/null 2>&1").c_str());
+    const int rc = std::system(("unprocessed_raw -T " + kTmp + " >/dev/null 2>&1").c_str());
     benchmark::DoNotOptimize(rc);
     return seconds(start);
 }
@@ -72,12 +73,12 @@ bool prepare(benchmark::State &state)
     return true;
 }
 
-void BM_CinemaDngAgainstDcrawEmu(benchmark::State &state)
+void BM_CinemaDngAgainstLibRaw(benchmark::State &state)
 {
     if (!prepare(state))
         return;
-    if (std::system("command -v dcraw_emu >/dev/null 2>&1") != 0) {
-        state.SkipWithError("dcraw_emu (libraw-bin) missing");
+    if (std::system("command -v unprocessed_raw >/dev/null 2>&1") != 0) {
+        state.SkipWithError("unprocessed_raw (libraw-bin) missing");
         return;
     }
     double ours = 0, tool = 0;
@@ -94,7 +95,7 @@ void BM_CinemaDngAgainstDcrawEmu(benchmark::State &state)
     state.counters["ratio"] = tool > 0 ? ours / tool : 0;
     std::filesystem::remove(kTmp + ".tiff");
 }
-BENCHMARK(BM_CinemaDngAgainstDcrawEmu)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_CinemaDngAgainstLibRaw)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3);
 
 void BM_LosslessJpegTiles(benchmark::State &state)
 {
@@ -126,7 +127,8 @@ int main(int argc, char **argv)
     if (!runPairedBenchmarks(&argc, argv, reporter))
         return 1;
     std::filesystem::remove(kTmp);
-    printPairTargets(reporter, {{"BM_CinemaDngAgainstDcrawEmu", "CinemaDNG to stage 2 vs dcraw_emu -disinterp -4 -T",
+    std::filesystem::remove(kTmp + ".tiff");
+    printPairTargets(reporter, {{"BM_CinemaDngAgainstLibRaw", "CinemaDNG to stage 2 vs LibRaw's unprocessed mosaic to TIFF",
                                  kTargetRatio}});
     return 0;
 }
