@@ -26,6 +26,10 @@ PACKAGES=(
 )
 # The tools the benchmarks are set against; tests do not need them, so
 # only scripts/bench.sh installs them.
+# ThreadSanitizer builds (scripts/sanitize.sh) only: GCC 12 stops with an
+# internal error on some files under -fsanitize=thread, and clang 14 does not
+# take structured bindings into lambdas; OpenMP code links clang's own runtime.
+SANITIZE_PACKAGES=(clang-16 libclang-rt-16-dev libomp-16-dev)
 BENCH_PACKAGES=(libvips-tools libjpeg-turbo-progs libtiff-tools libheif-examples libopenjp2-tools gmic libjxl-tools)
 
 hd_install() {

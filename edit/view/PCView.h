@@ -290,6 +290,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    int regionOfDisplayMode(int horizontal, int vertical);
     // ---- Helpers shared by the three sources.
     int fail(int code, int line) const;
     // Logs 1003 when host is null; true when it is there.

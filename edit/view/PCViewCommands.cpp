@@ -253,23 +253,17 @@ void PCView::onPreviewModeTopBottomSplit()
 
 int PCView::previewRegion()
 {
-    if (!mController || !mHost) {
-        ZNLogEvent(kErrNoHost, kLogSource, __LINE__);
-        return 1;
-    }
-    switch (mHost->displayMode()) {
-    case kDisplaySideBySideH:
-    case kDisplaySplitH:
-        return 8;
-    case kDisplaySideBySideV:
-    case kDisplaySplitV:
-        return 16;
-    default:
-        return 1;
-    }
+    return regionOfDisplayMode(8, 16);
 }
 
 int PCView::comparisonRegion()
+{
+    return regionOfDisplayMode(2, 4);
+}
+
+// The region of a two-part display: horizontal for the left/right modes,
+// vertical for the top/bottom ones, 1 (the whole view) otherwise.
+int PCView::regionOfDisplayMode(int horizontal, int vertical)
 {
     if (!mController || !mHost) {
         ZNLogEvent(kErrNoHost, kLogSource, __LINE__);
@@ -278,10 +272,10 @@ int PCView::comparisonRegion()
     switch (mHost->displayMode()) {
     case kDisplaySideBySideH:
     case kDisplaySplitH:
-        return 2;
+        return horizontal;
     case kDisplaySideBySideV:
     case kDisplaySplitV:
-        return 4;
+        return vertical;
     default:
         return 1;
     }

@@ -57,7 +57,6 @@ constexpr double kDefaultDensity = 300.0;
 // The render mode of exports: full quality, past the views' tile cache.
 constexpr int kRenderFull = 2;
 constexpr int kRenderDirect = 0;
-constexpr int kIntentPerceptual = 0;
 // EXIF resolution units.
 constexpr int kExifUnitInch = 2;
 constexpr int kExifUnitCentimeter = 3;
@@ -98,17 +97,19 @@ int renderMode(const ZNCoreDocExportParams &params)
     return params.useGPU ? kRenderFull : kRenderDirect;
 }
 
-// The depth a render is made in: a conversion to an 8-bit output profile
-// works from 16-bit pixels, so that 8-bit exports do not band.
+// The depth a render is made in. The render converts into the output
+// profile from 16-bit codes of its own and narrows the result, so 8-bit
+// exports are made at 8 bits directly without banding.
 int renderDepth(const ZNCoreDocExportParams &params)
 {
-    return params.colorProfile ? 16 : params.depth();
+    return params.depth();
 }
 
 // Takes a finished render into the export's form: a transparency plane
-// when the pixel store keeps four channels (or withAlpha asks for one),
-// the output profile when the parameters name one, and the parameters'
-// depth. *pixels holds one reference, replaced when a new image is made.
+// when the pixel store keeps four channels (or withAlpha asks for one) and
+// the parameters' depth. The render has already put the colours into the
+// output profile (renderStackDoc). *pixels holds one reference, replaced
+// when a new image is made.
 int finishPixels(const ZNCoreDocExportParams &params, bool withAlpha, OwnedImage &pixels)
 {
     if (!pixels.p)
@@ -121,13 +122,6 @@ int finishPixels(const ZNCoreDocExportParams &params, bool withAlpha, OwnedImage
         ZNImageRelease(pixels.p);
         pixels.p = converted;
     }
-    if (params.colorProfile) {
-        OwnedProfile working(ZNColorProfileCreateStandard(kZNColorProfileStandardProPhoto22));
-        if (const int result = ZNColorProfileConvertProfile2(working.p, params.colorProfile, pixels.p, pixels.p,
-                                                             ZNImageGetBounds(pixels.p), params.threads,
-                                                             kIntentPerceptual))
-            return result;
-    }
     if (ZNImageGetDepth(pixels.p) != depth) {
         if (const int result = ZNImageConvertToDepth(pixels.p, depth))
             return result;
@@ -135,11 +129,15 @@ int finishPixels(const ZNCoreDocExportParams &params, bool withAlpha, OwnedImage
     return 0;
 }
 
-// Renders graph through a pixel job of the parameters.
+// Renders graph through a pixel job of the parameters. With a profile the
+// job converts each finished tile from the working space into it, from the
+// rendered floats through the same 16-bit codes a conversion of the whole
+// 16-bit render would use, so no second pass over the image is needed.
 int renderGraph(ZNCoreImage *graph, const ZNCoreDocExportParams &params, int mode, int threads,
-                ZNProgressRef progress, OwnedImage &outPixels)
+                ZNProgressRef progress, OwnedImage &outPixels, ZNColorProfileRef outputProfile = nullptr)
 {
     const ZNRef<ZNCorePixelJob> job(ZNCorePixelJob::create(graph, mode));
+    job->setOutputProfile(outputProfile);
     job->setGraphicsEngine(params.graphicsEngine);
     job->setUseGPU(params.useGPU, false);
     job->setMaxThreads(threads);
@@ -161,7 +159,7 @@ int renderStackDoc(ZNCoreStackDocCtrlr *stackDoc, const ZNCoreDocExportParams &p
     const ZNRef<ZNCoreImage> owned(graph);
     if (result != 0)
         return result;
-    return renderGraph(graph, params, mode, params.threads, progress, outPixels);
+    return renderGraph(graph, params, mode, params.threads, progress, outPixels, params.colorProfile);
 }
 
 // "Layer 0" without a path, else the path's base name.
@@ -358,7 +356,8 @@ int ZNCoreDocExporter::createDoc(ZNCoreStackDocCtrlr *stackDoc, const ZNCoreDocE
     }
 
     if (ZNImageRef composite = ZNDocGetCompositeImage(doc.p)) {
-        OwnedImage thumbnail(ZNImageFormatCreateThumbnailFromImage(composite, kThumbnailWidth, kThumbnailHeight));
+        OwnedImage thumbnail(
+            ZNImageFormatCreateThumbnailFromImage(composite, kThumbnailWidth, kThumbnailHeight, params.threads));
         if (!thumbnail.p)
             return LOGGED(kErrCreate);
         if (const int result = ZNDocSetThumbnail(doc.p, thumbnail.p))

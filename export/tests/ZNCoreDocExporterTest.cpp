@@ -339,6 +339,45 @@ TEST(ZNCoreDocExporter, EightBitBuildsAndRemovedTransparency)
     EXPECT_EQ(ZNImageGetNumPlanes(composite), 3);
 }
 
+// The render converts its tiles into the output profile as they are made;
+// the composite must be what converting the working-space render as a
+// whole gives, at 16 bits and narrowed to 8.
+TEST(ZNCoreDocExporter, CompositeInTheOutputProfileMatchesConvertingTheWorkingRender)
+{
+    const OwnedImage pixels = makePattern16(kWidth, kHeight);
+    const ZNRef<TextStackDoc> doc = stackDoc({pixels.get()});
+    ZNCoreDocExportParams working;
+    working.setColorProfile(nullptr);
+    const OwnedDoc reference = build(doc.get(), working, false);
+    ASSERT_TRUE(reference);
+    ZNImageRef converted = nullptr;
+    ASSERT_EQ(ZNImageCreateCopy(ZNDocGetCompositeImage(reference.get()), &converted), 0);
+    const OwnedImage expected16(converted);
+    ZNColorProfileRef from = ZNColorProfileCreateStandard(kWorkingProfile);
+    ZNColorProfileRef to = ZNColorProfileCreateStandard(kZNColorProfileStandardSRGB);
+    ASSERT_EQ(ZNColorProfileConvertProfile2(from, to, expected16.get(), expected16.get(),
+                                            ZNImageGetBounds(expected16.get()), 1, kZNColorProfileIntentDefault),
+              0);
+    ZNColorProfileRelease(from);
+    ZNColorProfileRelease(to);
+
+    for (const bool eightBit : {false, true}) {
+        SCOPED_TRACE(eightBit ? "8 bits" : "16 bits");
+        ZNCoreDocExportParams params;
+        params.eightBit = eightBit;
+        const OwnedDoc built = build(doc.get(), params, false);
+        ASSERT_TRUE(built);
+        ZNImageRef composite = ZNDocGetCompositeImage(built.get());
+        ZNImageRef narrowed = nullptr;
+        if (eightBit)
+            ASSERT_EQ(ZNImageConvertToDepth(expected16.get(), 8, &narrowed), 0);
+        const OwnedImage expected(eightBit ? narrowed : ZNImageRetain(expected16.get()));
+        ASSERT_EQ(ZNImageGetDepth(composite), ZNImageGetDepth(expected.get()));
+        ASSERT_EQ(ZNImageGetNumPlanes(composite), ZNImageGetNumPlanes(expected.get()));
+        EXPECT_LE(maxDifference(composite, expected.get()), 1.0);
+    }
+}
+
 TEST(ZNCoreDocExporter, DocumentFromImage)
 {
     const OwnedImage pixels = makePattern16(kWidth, kHeight, true);

@@ -44,6 +44,13 @@ enum : int {
     kZNImageModelLab = 8,
 };
 
+// The planes of a colour model without transparency (1 for the one-plane
+// and the unknown models).
+inline int ZNImageModelColorPlanes(int model)
+{
+    return model == kZNImageModelRGB || model == kZNImageModelLab ? 3 : model == kZNImageModelCMYK ? 4 : 1;
+}
+
 // ZNImageWrite2 option: the target has a transparency plane that the
 // written plane range leaves out; the written pixels become opaque.
 enum : int { kZNImageOptionTargetTransparency = 64 };

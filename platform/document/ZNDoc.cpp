@@ -42,20 +42,6 @@ template <typename T> void replaceCF(T &slot, T value)
     slot = value;
 }
 
-// Planes of a model without transparency.
-int colorPlanesOf(int colorSpaceType)
-{
-    switch (colorSpaceType) {
-    case kZNImageModelRGB:
-    case kZNImageModelLab:
-        return 3;
-    case kZNImageModelCMYK:
-        return 4;
-    default:
-        return 1;
-    }
-}
-
 int64_t imageBytes(ZNImageRef image)
 {
     if (!image)
@@ -869,7 +855,7 @@ int ZNDocRemoveTransparency(ZNDocRef doc)
                 ZNLayerSetImage(doc->layers[i], layerImages[i]);
             ZNLayerSetTransparency(doc->layers[i], 0);
         }
-        doc->planes = std::min(doc->planes, colorPlanesOf(doc->colorSpaceType));
+        doc->planes = std::min(doc->planes, ZNImageModelColorPlanes(doc->colorSpaceType));
     }
     if (composite)
         ZNImageRelease(composite);

@@ -32,14 +32,19 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdarg>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <future>
 #include <unistd.h>
 #include <limits>
+#include <system_error>
+#include <thread>
+#include <type_traits>
 #include <vector>
 
 using namespace ZNMetaDataInternal;
@@ -60,14 +65,20 @@ constexpr int64_t kJpegMaxSide = 65535;
 constexpr int64_t kPngMaxSide = 0x7fffffff;
 // Classic TIFF addresses its file with 32-bit offsets.
 constexpr int64_t kTiffMaxBytes = int64_t(1) << 32;
+// Rows the JPEG writer reads at a time (a multiple of the tallest MCU).
+constexpr int32_t kJpegBandRows = 128;
 
 // What one write needs of the document, in the form the codecs take.
 struct Pixels {
-    ZNImageRef image = nullptr;   // one reference, in the depth written
+    // One reference: in the depth written, or 16-bit pixels that reduceOnRead
+    // brings to 8 bits row by row, so the whole image is never copied.
+    ZNImageRef image = nullptr;
     ZNRect bounds;
     int depth = 8;
     int colorPlanes = 3;          // 1 grey or 3 RGB
     bool alpha = false;           // written with a transparency plane
+    bool reduceOnRead = false;
+    int threads = 1;              // for the rows reduced a band at a time
     QByteArray icc;
     int densityUnit = kZNDocDensityUnitInch;
     double densityX = 72, densityY = 72;
@@ -81,14 +92,34 @@ struct Pixels {
     int writtenPlanes() const { return colorPlanes + (alpha ? 1 : 0); }
     int64_t rowBytes() const { return int64_t(bounds.width) * writtenPlanes() * (depth / 8); }
 
-    // One row of the written planes, packed.
-    int readRow(int32_t row, std::vector<uint8_t> &buffer) const
+    // count rows from row on, packed one after the other into buffer, the
+    // reduced ones over up to workers threads. The 16-to-8-bit reduction
+    // rounds as the image library's depth conversion does.
+    int readRows(int32_t row, int32_t count, uint8_t *buffer, int workers) const
     {
-        const ZNRect rect{bounds.x, bounds.y + row, bounds.width, 1};
-        if (alpha || ZNImageGetNumPlanes(image) == colorPlanes)
-            return ZNImageRead(image, rect, 0, -1, buffer.data(), 0);
-        return ZNImageRead(image, rect, 0, colorPlanes - 1, buffer.data(), 0);
+        if (!reduceOnRead) {
+            for (int32_t i = 0; i < count; ++i) {
+                const ZNRect rect{bounds.x, bounds.y + row + i, bounds.width, 1};
+                uint8_t *out = buffer + int64_t(i) * rowBytes();
+                const int result = (alpha || ZNImageGetNumPlanes(image) == colorPlanes)
+                                       ? ZNImageRead(image, rect, 0, -1, out, 0)
+                                       : ZNImageRead(image, rect, 0, colorPlanes - 1, out, 0);
+                if (result != 0)
+                    return result;
+            }
+            return 0;
+        }
+        const ZNRect rect{bounds.x, bounds.y + row, bounds.width, count};
+        ZNImageRef band = nullptr;
+        if (const int result = ZNImageCreateMemory(rect, 8, writtenPlanes(), ZNImageGetColorSpaceType(image),
+                                                   alpha ? 1 : 0, buffer, &band))
+            return result;
+        const int result = ZNColorProfileConvertProfileToDepth(nullptr, nullptr, image, band, rect, workers, 0);
+        ZNImageRelease(band);
+        return result;
     }
+    // One row of the written planes, packed.
+    int readRow(int32_t row, std::vector<uint8_t> &buffer) const { return readRows(row, 1, buffer.data(), 1); }
     bool cancelled(int32_t row) const { return stage && stage->advance(row); }
 };
 
@@ -126,7 +157,63 @@ void jpegErrorExit(j_common_ptr info)
 
 void jpegSilence(j_common_ptr, int) {}
 
-int writeJpeg(const Pixels &pixels, Sink &sink)
+// The rows of a write in bands: while the encoder takes one band, the next
+// is read (and reduced to 8 bits) on other threads. Lives outside the
+// encoder's setjmp frame, so a jump out of the codec still frees the
+// buffers and waits for the band being read.
+class JpegBands
+{
+public:
+    explicit JpegBands(const Pixels &pixels)
+        : mPixels(pixels),
+          mRows(std::max<int32_t>(1, std::min<int32_t>(pixels.bounds.height, kJpegBandRows))),
+          mRowBytes(size_t(pixels.rowBytes()))
+    {
+        for (auto &buffer : mBuffers)
+            buffer.resize(mRowBytes * size_t(mRows));
+    }
+    ~JpegBands()
+    {
+        if (mNext.valid())
+            mNext.wait();
+    }
+    int32_t rows() const { return mRows; }
+    size_t rowBytes() const { return mRowBytes; }
+
+    // The band that starts at row first (bands are taken in order from row
+    // 0), after starting to read the one after it; null when it could not
+    // be read.
+    const uint8_t *take(int32_t first)
+    {
+        const int read = first == 0 ? readBand(0) : mNext.get();
+        if (first + mRows < mPixels.bounds.height) {
+            const auto readNext = [this, next = first + mRows] { return readBand(next); };
+            try {
+                mNext = std::async(std::launch::async, readNext);
+            } catch (const std::system_error &) {
+                // No thread to spare: the band is read when it is taken.
+                mNext = std::async(std::launch::deferred, readNext);
+            }
+        }
+        return read == 0 ? buffer(first) : nullptr;
+    }
+
+private:
+    uint8_t *buffer(int32_t first) { return mBuffers[(first / mRows) & 1].data(); }
+    int readBand(int32_t first)
+    {
+        return mPixels.readRows(first, std::min(mRows, mPixels.bounds.height - first), buffer(first),
+                                mPixels.threads);
+    }
+
+    const Pixels &mPixels;
+    const int32_t mRows;
+    const size_t mRowBytes;
+    std::vector<uint8_t> mBuffers[2];
+    std::future<int> mNext;
+};
+
+int encodeJpeg(const Pixels &pixels, Sink &sink, JpegBands &bands)
 {
     jpeg_compress_struct info;
     JpegError error;
@@ -134,7 +221,6 @@ int writeJpeg(const Pixels &pixels, Sink &sink)
     error.mgr.error_exit = jpegErrorExit;
     error.mgr.emit_message = jpegSilence;
     error.sink = &sink;
-    std::vector<uint8_t> row(size_t(pixels.rowBytes()));
     volatile int result = 0;
     if (setjmp(error.jump)) {
         jpeg_destroy_compress(&info);
@@ -159,21 +245,32 @@ int writeJpeg(const Pixels &pixels, Sink &sink)
     if (!pixels.icc.isEmpty())
         jpeg_write_icc_profile(&info, reinterpret_cast<const JOCTET *>(pixels.icc.constData()),
                                unsigned(pixels.icc.size()));
-    for (int32_t y = 0; y < pixels.bounds.height; ++y) {
-        if (pixels.cancelled(y)) {
-            result = kCancelled;
-            longjmp(error.jump, 1);
-        }
-        if (pixels.readRow(y, row) != 0) {
+    const int32_t height = pixels.bounds.height;
+    for (int32_t first = 0; first < height; first += bands.rows()) {
+        const uint8_t *band = bands.take(first);
+        if (!band) {
             result = kCodecFailed;
             longjmp(error.jump, 1);
         }
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
+        const int32_t rows = std::min(bands.rows(), height - first);
+        for (int32_t i = 0; i < rows; ++i) {
+            if (pixels.cancelled(first + i)) {
+                result = kCancelled;
+                longjmp(error.jump, 1);
+            }
+            JSAMPROW row[1] = {const_cast<JSAMPLE *>(band + size_t(i) * bands.rowBytes())};
+            jpeg_write_scanlines(&info, row, 1);
+        }
     }
     jpeg_finish_compress(&info);
     jpeg_destroy_compress(&info);
     return 0;
+}
+
+int writeJpeg(const Pixels &pixels, Sink &sink)
+{
+    JpegBands bands(pixels);
+    return encodeJpeg(pixels, sink, bands);
 }
 
 // --- PNG -------------------------------------------------------------------
@@ -489,6 +586,9 @@ int preparePixels(ZNDocRef doc, int fileType, ZNImageFormatOptionsRef options, P
 
     if (sourceDepth == pixels.depth) {
         pixels.image = ZNImageRetain(source);
+    } else if (sourceDepth == 16 && pixels.depth == 8) {
+        pixels.image = ZNImageRetain(source);
+        pixels.reduceOnRead = true;
     } else {
         const int result = ZNImageConvertToDepth(source, pixels.depth, &pixels.image);
         if (result != 0)
@@ -508,6 +608,7 @@ int preparePixels(ZNDocRef doc, int fileType, ZNImageFormatOptionsRef options, P
         const int quality = ZNImageFormatOptionsGetJpegQuality(options);
         pixels.jpegQuality = quality > 0 ? quality : kDefaultJpegQuality;
         pixels.compressType = ZNImageFormatOptionsGetCompressType(options);
+        pixels.threads = std::max(1, ZNImageFormatOptionsGetThreadCount(options));
     }
     return 0;
 }
@@ -689,7 +790,166 @@ int ZNImageFormatSaveDocToStream(ZNStreamRef stream, int fileType, ZNImageFormat
     return result;
 }
 
-ZNImageRef ZNImageFormatCreateThumbnailFromImage(ZNImageRef image, int32_t width, int32_t height)
+namespace {
+
+// Where one output column or row of an area average takes its source
+// pixels: the whole ones [first, end) and the cut ones either side with
+// their covered fractions (0: none).
+struct AreaSpan {
+    int32_t first = 0, end = 0;
+    double leadWeight = 0, trailWeight = 0;
+};
+
+std::vector<AreaSpan> areaSpans(int32_t sourceSize, int32_t outSize)
+{
+    const double step = double(sourceSize) / outSize;
+    std::vector<AreaSpan> spans(static_cast<size_t>(outSize));
+    for (int32_t i = 0; i < outSize; ++i) {
+        const double from = i * step;
+        const double to = i + 1 == outSize ? double(sourceSize) : (i + 1) * step;
+        AreaSpan &span = spans[size_t(i)];
+        span.first = std::min(sourceSize, int32_t(std::ceil(from)));
+        span.end = std::max(span.first, std::min(sourceSize, int32_t(std::floor(to))));
+        span.leadWeight = span.first > 0 ? double(span.first) - from : 0.0;
+        span.trailWeight = span.end < sourceSize ? to - double(span.end) : 0.0;
+    }
+    return spans;
+}
+
+// Rows [firstRow, endRow) of the area average of a whole image: every
+// output pixel the mean of the source area it covers, cut pixels at its
+// edges weighed by the part they cover (the weights of the image library's
+// area resampling). Whole pixels of a source row are summed exactly; the
+// row's share goes into the output row in double precision.
+template <typename T, typename Sum, int Planes>
+void areaAverageRows(const uint8_t *base, int64_t sourceRowBytes, const std::vector<AreaSpan> &columns,
+                     const std::vector<AreaSpan> &rows, double area, uint8_t *outBase, int64_t outRowBytes,
+                     int32_t firstRow, int32_t endRow)
+{
+    const size_t outWidth = columns.size();
+    std::vector<double> rowShare(outWidth * Planes);
+    std::vector<double> sums(outWidth * Planes);
+    const auto addRow = [&](int32_t y, double weight) {
+        const T *in = reinterpret_cast<const T *>(base + int64_t(y) * sourceRowBytes);
+        for (size_t ox = 0; ox < outWidth; ++ox) {
+            const AreaSpan &span = columns[ox];
+            Sum whole[Planes] = {};
+            for (const T *pixel = in + int64_t(span.first) * Planes, *last = in + int64_t(span.end) * Planes;
+                 pixel < last; pixel += Planes)
+                for (int p = 0; p < Planes; ++p)
+                    whole[p] += pixel[p];
+            for (int p = 0; p < Planes; ++p) {
+                double share = double(whole[p]);
+                if (span.leadWeight > 0)
+                    share += span.leadWeight * double(in[int64_t(span.first - 1) * Planes + p]);
+                if (span.trailWeight > 0)
+                    share += span.trailWeight * double(in[int64_t(span.end) * Planes + p]);
+                sums[ox * Planes + size_t(p)] += weight * share;
+            }
+        }
+    };
+    for (int32_t oy = firstRow; oy < endRow; ++oy) {
+        std::fill(sums.begin(), sums.end(), 0.0);
+        const AreaSpan &span = rows[size_t(oy)];
+        if (span.leadWeight > 0)
+            addRow(span.first - 1, span.leadWeight);
+        for (int32_t y = span.first; y < span.end; ++y)
+            addRow(y, 1.0);
+        if (span.trailWeight > 0)
+            addRow(span.end, span.trailWeight);
+        T *out = reinterpret_cast<T *>(outBase + int64_t(oy) * outRowBytes);
+        for (size_t i = 0; i < sums.size(); ++i) {
+            const double mean = sums[i] / area;
+            if constexpr (std::is_floating_point_v<T>)
+                out[i] = T(mean);
+            else
+                out[i] = T(std::clamp(std::floor(mean + 0.5), 0.0, double(std::numeric_limits<T>::max())));
+        }
+    }
+}
+
+template <typename T, typename Sum>
+void areaAverageRows(int planes, const uint8_t *base, int64_t sourceRowBytes, const std::vector<AreaSpan> &columns,
+                     const std::vector<AreaSpan> &rows, double area, uint8_t *outBase, int64_t outRowBytes,
+                     int32_t firstRow, int32_t endRow)
+{
+    const auto run = [&](auto planesConstant) {
+        areaAverageRows<T, Sum, decltype(planesConstant)::value>(base, sourceRowBytes, columns, rows, area, outBase,
+                                                                  outRowBytes, firstRow, endRow);
+    };
+    switch (planes) {
+    case 1: run(std::integral_constant<int, 1>()); break;
+    case 2: run(std::integral_constant<int, 2>()); break;
+    case 3: run(std::integral_constant<int, 3>()); break;
+    default: run(std::integral_constant<int, 4>()); break;
+    }
+}
+
+// The whole image area-averaged into target (a reduction: target no
+// larger than the image on either side, same depth and planes), the
+// output rows shared among up to threads threads. Each output pixel is
+// computed the same way whatever the split. False when the image's kind
+// is not handled here.
+bool areaAverage(ZNImageRef image, ZNImageRef target, int threads)
+{
+    const int planes = ZNImageGetNumPlanes(image);
+    const int depth = ZNImageGetDepth(image);
+    if (planes < 1 || planes > 4 || (depth != 8 && depth != 16 && depth != 32) || ZNImageGetDepth(target) != depth
+        || ZNImageGetNumPlanes(target) != planes)
+        return false;
+    const ZNRect bounds = ZNImageGetBounds(image);
+    const ZNRect outBounds = ZNImageGetBounds(target);
+    const std::vector<AreaSpan> columns = areaSpans(bounds.width, outBounds.width);
+    const std::vector<AreaSpan> rows = areaSpans(bounds.height, outBounds.height);
+    const double area = (double(bounds.width) / outBounds.width) * (double(bounds.height) / outBounds.height);
+    // 32-bit sums hold the whole pixels of one output column of one row.
+    const double widest = std::ceil(double(bounds.width) / outBounds.width) + 1;
+    const bool narrowSums = depth != 32 && widest * double((1 << depth) - 1) < 4294967295.0;
+
+    const auto *base = static_cast<const uint8_t *>(ZNImageLockBuffer(image));
+    auto *outBase = static_cast<uint8_t *>(ZNImageLockBuffer(target));
+    bool done = base && outBase;
+    if (done) {
+        const int64_t sourceRowBytes = ZNImageGetRowBytes(image);
+        const int64_t outRowBytes = ZNImageGetRowBytes(target);
+        const auto averageRows = [&](int32_t first, int32_t end) {
+            const auto run = [&](auto sample, auto sum) {
+                areaAverageRows<decltype(sample), decltype(sum)>(planes, base, sourceRowBytes, columns, rows, area,
+                                                                 outBase, outRowBytes, first, end);
+            };
+            if (depth == 8)
+                narrowSums ? run(uint8_t(), uint32_t()) : run(uint8_t(), uint64_t());
+            else if (depth == 16)
+                narrowSums ? run(uint16_t(), uint32_t()) : run(uint16_t(), uint64_t());
+            else
+                run(float(), double());
+        };
+        const int32_t outHeight = outBounds.height;
+        const int32_t parts = std::clamp<int32_t>(threads, 1, outHeight);
+        std::vector<std::future<void>> others;
+        for (int32_t part = 1; part < parts; ++part) {
+            const int32_t first = int32_t(int64_t(outHeight) * part / parts);
+            const int32_t end = int32_t(int64_t(outHeight) * (part + 1) / parts);
+            const auto task = [&averageRows, first, end] { averageRows(first, end); };
+            try {
+                others.push_back(std::async(std::launch::async, task));
+            } catch (const std::system_error &) {
+                // No thread to spare: this part runs on the calling thread.
+                others.push_back(std::async(std::launch::deferred, task));
+            }
+        }
+        averageRows(0, int32_t(int64_t(outHeight) / parts));
+        for (auto &other : others)
+            other.get();
+    }
+    ZNImageUnlockBuffer(target);
+    ZNImageUnlockBuffer(image);
+    return done;
+}
+
+} // namespace
+
+ZNImageRef ZNImageFormatCreateThumbnailFromImage(ZNImageRef image, int32_t width, int32_t height, int threads)
 {
     if (!image || width <= 0 || height <= 0)
         return nullptr;
@@ -708,7 +968,15 @@ ZNImageRef ZNImageFormatCreateThumbnailFromImage(ZNImageRef image, int32_t width
     ZNImageRef thumbnail = nullptr;
     if (ZNImageCreateWithParams3(params, &thumbnail) != 0)
         return nullptr;
-    // Area averaging for reductions, bicubic when the image grows.
+    // Area averaging for reductions, bicubic when the image grows. The
+    // image library's area averaging of a large image into a thumbnail runs
+    // as one piece of work; the same averaging here shares the rows among
+    // the threads.
+    if (scale < 1.0) {
+        const int workers = threads > 0 ? threads : std::max(1, int(std::thread::hardware_concurrency()));
+        if (areaAverage(image, thumbnail, workers))
+            return thumbnail;
+    }
     const int quality = scale < 1.0 ? 2 : 3;
     if (ZNImageBlit3(image, bounds, thumbnail, params.bounds, 0, quality, nullptr) != 0) {
         ZNImageRelease(thumbnail);

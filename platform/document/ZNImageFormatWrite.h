@@ -61,7 +61,9 @@ int ZNImageFormatSaveDocToStream(ZNStreamRef stream, int fileType, ZNImageFormat
 
 // A new image that fits into width x height keeping the image's aspect
 // (each side at least one pixel); null for a null image or an empty box.
-ZNImageRef ZNImageFormatCreateThumbnailFromImage(ZNImageRef image, int32_t width, int32_t height);
+// Reductions average areas; threads (<= 0: one per processor) share a
+// large one.
+ZNImageRef ZNImageFormatCreateThumbnailFromImage(ZNImageRef image, int32_t width, int32_t height, int threads = 0);
 
 // The result code of a failed file operation with this errno: the disk
 // and quota full codes give 112, anything else 1001.

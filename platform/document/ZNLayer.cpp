@@ -19,19 +19,6 @@ std::atomic<uint32_t> gNextLayerID{1};
 bool knownColorSpace(int type) { return type >= kZNImageModelGray && type <= kZNImageModelLab; }
 bool knownDepth(int depth) { return depth == 8 || depth == 16 || depth == 32; }
 
-int colorPlanes(int colorSpaceType)
-{
-    switch (colorSpaceType) {
-    case kZNImageModelRGB:
-    case kZNImageModelLab:
-        return 3;
-    case kZNImageModelCMYK:
-        return 4;
-    default:
-        return 1;
-    }
-}
-
 CFStringRef emptyString()
 {
     // Lives for the process: handed out for unnamed layers.
@@ -242,7 +229,7 @@ int ZNLayerCreateImage(ZNLayerRef layer)
         return 1005;
     if (ZNLayerHasChannelsInternal(layer))
         return ZNLayerCreateImageFromChannelsInternal(layer);
-    const int planes = colorPlanes(layer->colorSpaceType) + (layer->transparency ? 1 : 0);
+    const int planes = ZNImageModelColorPlanes(layer->colorSpaceType) + (layer->transparency ? 1 : 0);
     ZNImageRef image = nullptr;
     const int result = ZNImageCreateWithParams2(layer->bounds, layer->depth, planes, layer->colorSpaceType,
                                                 layer->transparency ? 1 : 0, 0, &image);

@@ -25,19 +25,6 @@ CFMutableArrayRef layerChannels(ZNLayerRef layer)
     return layer->channels;
 }
 
-int colorPlanes(int colorSpaceType)
-{
-    switch (colorSpaceType) {
-    case kZNImageModelRGB:
-    case kZNImageModelLab:
-        return 3;
-    case kZNImageModelCMYK:
-        return 4;
-    default:
-        return 1;
-    }
-}
-
 // What an image for the layer's channels looks like.
 struct ChannelFormat {
     int planes = 0;
@@ -57,7 +44,7 @@ ChannelFormat formatOf(ZNLayerRef layer)
             ++colors;
     }
     format.planes = int(count);
-    if (colorPlanes(layer->colorSpaceType) == colors)
+    if (ZNImageModelColorPlanes(layer->colorSpaceType) == colors)
         format.model = layer->colorSpaceType;
     else if (colors == 1)
         format.model = kZNImageModelGray;

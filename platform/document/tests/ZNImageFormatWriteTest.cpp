@@ -416,6 +416,38 @@ TEST(ZNImageFormatWrite, EightBitOptionNarrowsSixteenBitDocument)
     ZNImageRelease(image);
 }
 
+// A 16-bit JPEG write reduces the rows to 8 bits a band at a time, on
+// several threads, while the encoder works: the file must hold exactly what
+// the write of the image's 8-bit copy holds, across the band edges (three
+// bands, the last one short) and without the transparency plane.
+TEST(ZNImageFormatWrite, SixteenBitJpegEqualsTheWriteOfItsEightBitCopy)
+{
+    QTemporaryDir dir;
+    ZNImageRef wide = makeImage(61, 300, 16, true);
+    ZNImageRef narrow = nullptr;
+    ASSERT_EQ(ZNImageConvertToDepth(wide, 8, &narrow), 0);
+    ZNImageFormatOptionsRef options = ZNImageFormatOptionsCreate();
+    ZNImageFormatOptionsSetJpegQuality(options, 90);
+    ZNImageFormatOptionsSetThreadCount(options, 4);
+    Decoded files[2];
+    ZNImageRef images[2] = {wide, narrow};
+    for (int i = 0; i < 2; ++i) {
+        const QString path = dir.filePath(QStringLiteral("out%1.jpg").arg(i));
+        ZNDocRef doc = makeDoc(images[i], nullptr, false);
+        CFURLRef url = ZNDocCreateURLForPath(path);
+        ASSERT_EQ(ZNImageFormatSaveDoc(url, kZNImageFormatTypeJPEG, options, doc, nullptr), 0);
+        ASSERT_TRUE(readJpeg(path, files[i]));
+        CFRelease(url);
+        ZNDocRelease(doc);
+    }
+    EXPECT_EQ(files[0].planes, 3);
+    EXPECT_EQ(files[0].height, 300);
+    EXPECT_TRUE(files[0].samples == files[1].samples);
+    ZNImageFormatOptionsRelease(options);
+    ZNImageRelease(narrow);
+    ZNImageRelease(wide);
+}
+
 // ---------------------------------------------------------------------------
 // Failures leave nothing behind (and an existing file untouched).
 

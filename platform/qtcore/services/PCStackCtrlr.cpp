@@ -452,7 +452,13 @@ ZNCoreDenoiseRunRef PCStackCtrlr::makeDenoiseRun() const
                && baked->candidate()->imageRect() == bounds) {
         run->candidate = baked->candidate();
     } else {
-        run->candidate = std::make_shared<ZNCoreDenoiseAI::Candidate>(run->input->key, bounds);
+        // A fresh grid meets the view's corner: the first preview, the one
+        // waited for, computes no pixels beside the view but those that
+        // round its far sides up to whole tiles.
+        const ZNRect preview = denoisePreviewRect();
+        run->candidate = preview.width > 0 && preview.height > 0
+                             ? std::make_shared<ZNCoreDenoiseAI::Candidate>(run->input->key, bounds, preview.x, preview.y)
+                             : std::make_shared<ZNCoreDenoiseAI::Candidate>(run->input->key, bounds);
     }
     if (auto *baked = dynamic_cast<ZNCoreDenoiseMips *>(mips()))
         run->input->documentID = baked->documentID();
@@ -470,16 +476,18 @@ void PCStackCtrlr::installDenoiseNoise(ZNImageRef original, const ZNCoreMLNoiseP
     mNoise = std::make_shared<const ZNCoreMLNoiseProfile>(noise);
 }
 
-void PCStackCtrlr::installDenoiseTiles(ZNImageRef original, const ZNCoreDenoiseAI::Key &key, const ZNRect &imageRect,
-                                       const ZNCoreDenoiseAI::TileMap &tiles)
+void PCStackCtrlr::installDenoiseTiles(ZNImageRef original, const ZNCoreDenoiseAI::Key &key,
+                                       const ZNCoreDenoiseAI::Candidate &geometry, const ZNCoreDenoiseAI::TileMap &tiles)
 {
     // Tiles of pixels or settings that are gone are of no use.
     if (!original || original != denoiseOriginal() || key != ZNCoreDenoiseAI::keyOf(existingDenoiseBundle()))
         return;
-    if (mCandidate && mCandidateImage == original && mCandidate->key() == key && mCandidate->imageRect() == imageRect) {
+    // Indexes only mean the same tiles on the same grid; tiles made on
+    // another grid (the candidate was replaced meanwhile) start anew.
+    if (mCandidate && mCandidateImage == original && mCandidate->key() == key && mCandidate->sameGrid(geometry)) {
         mCandidate = mCandidate->withTiles(tiles);
     } else {
-        mCandidate = ZNCoreDenoiseAI::Candidate(key, imageRect).withTiles(tiles);
+        mCandidate = geometry.withTiles(tiles);
         ZNImageRetain(original);
         if (mCandidateImage)
             ZNImageRelease(mCandidateImage);

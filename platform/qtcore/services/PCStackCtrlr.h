@@ -114,8 +114,10 @@ public:
     void installDenoiseNoise(ZNImageRef original, const ZNCoreMLNoiseProfile &noise);
     // Tiles of key for the original; dropped when either is no longer
     // current. The stack is shown again.
-    void installDenoiseTiles(ZNImageRef original, const ZNCoreDenoiseAI::Key &key, const ZNRect &imageRect,
-                             const ZNCoreDenoiseAI::TileMap &tiles);
+    // geometry: the candidate the tiles were made for (their indexes are of
+    // its grid).
+    void installDenoiseTiles(ZNImageRef original, const ZNCoreDenoiseAI::Key &key,
+                             const ZNCoreDenoiseAI::Candidate &geometry, const ZNCoreDenoiseAI::TileMap &tiles);
     // The chroma rebuild's result: baked (with the complete candidate)
     // becomes the base pixels, or, null, the original pixels come back.
     void installDenoiseResult(ZNImageRef original, ZNImageRef baked, ZNCoreDenoiseAI::CandidateRef candidate,

@@ -38,6 +38,11 @@ std::atomic<int> gDumpCounter{0};
 QMutex gFolderMutex;
 QString gCacheFolder;
 
+// The noise estimate's sample: 2x2 blocks spread over the middle kNoiseArea
+// pixels square, at most kNoiseBlocks of them along a side.
+constexpr int kNoiseArea = 2048;
+constexpr int kNoiseBlocks = 256;
+
 ZNRect intersect(const ZNRect &a, const ZNRect &b)
 {
     return ZNRectIntersection(a, b);
@@ -116,6 +121,21 @@ struct TileBlock {
     int c0, c1, r0, r1;   // inclusive
 };
 
+// first .. last cut into as few pieces of at most kMaxRunTiles as will do,
+// of nearly equal length (no sliver of a piece left at the end).
+std::vector<std::pair<int, int>> evenPieces(int first, int last)
+{
+    const int n = last - first + 1;
+    const int pieces = (n + kMaxRunTiles - 1) / kMaxRunTiles;
+    std::vector<std::pair<int, int>> out;
+    for (int k = 0, begin = first; k < pieces; ++k) {
+        const int length = (n - (begin - first) + (pieces - k) - 1) / (pieces - k);
+        out.emplace_back(begin, begin + length - 1);
+        begin += length;
+    }
+    return out;
+}
+
 std::vector<TileBlock> blocksOf(const Candidate &geometry, std::vector<int> tiles)
 {
     std::sort(tiles.begin(), tiles.end());
@@ -131,22 +151,27 @@ std::vector<TileBlock> blocksOf(const Candidate &geometry, std::vector<int> tile
             ++c1;
             ++j;
         }
-        runs.push_back({c0, c1, row, row});
+        for (const auto &[p0, p1] : evenPieces(c0, c1))
+            runs.push_back({p0, p1, row, row});
         i = j;
     }
-    std::vector<TileBlock> blocks;
+    std::vector<TileBlock> merged;
     for (const TileBlock &run : runs) {
-        bool merged = false;
-        for (TileBlock &b : blocks) {
+        bool joined = false;
+        for (TileBlock &b : merged) {
             if (b.c0 == run.c0 && b.c1 == run.c1 && b.r1 + 1 == run.r0) {
                 b.r1 = run.r1;
-                merged = true;
+                joined = true;
                 break;
             }
         }
-        if (!merged)
-            blocks.push_back(run);
+        if (!joined)
+            merged.push_back(run);
     }
+    std::vector<TileBlock> blocks;
+    for (const TileBlock &b : merged)
+        for (const auto &[r0, r1] : evenPieces(b.r0, b.r1))
+            blocks.push_back({b.c0, b.c1, r0, r1});
     return blocks;
 }
 
@@ -216,23 +241,35 @@ Amounts amountsOf(const ZNCoreStackBundleDenoiseAI *bundle)
 
 // --- Candidate --------------------------------------------------------------
 
-Candidate::Candidate(const Key &key, const ZNRect &imageRect)
+Candidate::Candidate(const Key &key, const ZNRect &imageRect) : Candidate(key, imageRect, imageRect.x, imageRect.y)
+{
+}
+
+Candidate::Candidate(const Key &key, const ZNRect &imageRect, int gridX, int gridY)
     : mKey(key)
     , mImageRect(imageRect)
-    , mColumns(isEmpty(imageRect) ? 0 : (imageRect.width + kTileSize - 1) / kTileSize)
-    , mRows(isEmpty(imageRect) ? 0 : (imageRect.height + kTileSize - 1) / kTileSize)
+    , mOffsetX(int(((int64_t(gridX) - imageRect.x) % kTileSize + kTileSize) % kTileSize))
+    , mOffsetY(int(((int64_t(gridY) - imageRect.y) % kTileSize + kTileSize) % kTileSize))
     , mSerial(++gSerial)
-    , mDenoised(size_t(mColumns) * size_t(mRows))
-    , mDeblurred(size_t(mColumns) * size_t(mRows))
 {
+    // The offsets above are where the grid's lines fall inside the first
+    // tile; the first tile begins that much before the next line.
+    mOffsetX = mOffsetX == 0 ? 0 : kTileSize - mOffsetX;
+    mOffsetY = mOffsetY == 0 ? 0 : kTileSize - mOffsetY;
+    if (!isEmpty(imageRect)) {
+        mColumns = (imageRect.width + mOffsetX + kTileSize - 1) / kTileSize;
+        mRows = (imageRect.height + mOffsetY + kTileSize - 1) / kTileSize;
+    }
+    mDenoised.resize(size_t(mColumns) * size_t(mRows));
+    mDeblurred.resize(size_t(mColumns) * size_t(mRows));
 }
 
 ZNRect Candidate::tileRect(int index) const
 {
     if (index < 0 || index >= tileCount())
         return ZNRect();
-    const ZNRect r{mImageRect.x + (index % mColumns) * kTileSize, mImageRect.y + (index / mColumns) * kTileSize,
-                   kTileSize, kTileSize};
+    const ZNRect r{mImageRect.x - mOffsetX + (index % mColumns) * kTileSize,
+                   mImageRect.y - mOffsetY + (index / mColumns) * kTileSize, kTileSize, kTileSize};
     return intersect(r, mImageRect);
 }
 
@@ -257,8 +294,9 @@ std::vector<int> Candidate::tilesCovering(const ZNRect &rect) const
     const ZNRect r = intersect(rect, mImageRect);
     if (isEmpty(r))
         return out;
-    const int c0 = (r.x - mImageRect.x) / kTileSize, c1 = (r.x + r.width - 1 - mImageRect.x) / kTileSize;
-    const int r0 = (r.y - mImageRect.y) / kTileSize, r1 = (r.y + r.height - 1 - mImageRect.y) / kTileSize;
+    const int x0 = mImageRect.x - mOffsetX, y0 = mImageRect.y - mOffsetY;
+    const int c0 = (r.x - x0) / kTileSize, c1 = (r.x + r.width - 1 - x0) / kTileSize;
+    const int r0 = (r.y - y0) / kTileSize, r1 = (r.y + r.height - 1 - y0) / kTileSize;
     for (int row = r0; row <= r1; ++row)
         for (int col = c0; col <= c1; ++col)
             out.push_back(row * mColumns + col);
@@ -424,12 +462,32 @@ cv::Mat readFloatRGB(ZNImageRef image, const ZNRect &rect)
 
 ZNCoreMLNoiseProfile estimateNoise(ZNImageRef image)
 {
+    // The estimator looks at 2x2 blocks only (their finest diagonal detail
+    // and their mean), so it is handed a mosaic of whole 2x2 blocks spread
+    // evenly over the middle of the photo: at most 256 x 256 of them, far
+    // more than its medians need, at a small part of the cost of reading
+    // and sorting every block of the area.
     const ZNRect b = ZNImageGetBounds(image);
-    const int w = std::min(1024, b.width), h = std::min(1024, b.height);
-    const cv::Mat middle = readFloatRGB(image, ZNRect{b.x + (b.width - w) / 2, b.y + (b.height - h) / 2, w, h});
-    if (middle.empty())
+    const int w = std::min(kNoiseArea, b.width) & ~1, h = std::min(kNoiseArea, b.height) & ~1;
+    if (w < 2 || h < 2)
         return ZNCoreMLNoiseProfile();
-    return ZNCoreMLEngines::estimateNoise(middle);
+    const int x0 = b.x + (b.width - w) / 2, y0 = b.y + (b.height - h) / 2;
+    const int stepX = 2 * std::max(1, (w / 2 + kNoiseBlocks - 1) / kNoiseBlocks);
+    const int stepY = 2 * std::max(1, (h / 2 + kNoiseBlocks - 1) / kNoiseBlocks);
+    const int bx = (w + stepX - 2) / stepX, by = (h + stepY - 2) / stepY;
+    cv::Mat mosaic(2 * by, 2 * bx, CV_32FC3);
+    for (int j = 0; j < by; ++j) {
+        const cv::Mat rows = readFloatRGB(image, ZNRect{x0, y0 + j * stepY, w, 2});
+        if (rows.empty())
+            return ZNCoreMLNoiseProfile();
+        for (int r = 0; r < 2; ++r) {
+            const float *in = rows.ptr<float>(r);
+            float *out = mosaic.ptr<float>(2 * j + r);
+            for (int i = 0; i < bx; ++i, out += 6)
+                std::copy_n(in + size_t(i) * stepX * 3, 6, out);
+        }
+    }
+    return ZNCoreMLEngines::estimateNoise(mosaic);
 }
 
 double residualSigma(const ZNCoreMLNoiseProfile &noise)
@@ -580,7 +638,8 @@ int bakeBase(ZNImageRef original, const Candidate &candidate, const Amounts &amo
     const int planes = ZNImageGetNumPlanes(base);
     const int64_t rowBytes = ZNImageGetRowBytes(base);
     auto *pixels = static_cast<uint8_t *>(ZNImageLockBuffer(base));
-    const int bands = candidate.rows();
+    // Bands of whole rows of the image, wherever the tiles' grid lies.
+    const int bands = (bounds.height + kTileSize - 1) / kTileSize;
     std::atomic<bool> stop{false};
     ZNCoreRender::parallelFor(bands, 0, [&](int band) {
         if (stop.load() || (cancelled && cancelled())) {
@@ -617,7 +676,7 @@ bool writeTileSet(const Candidate &candidate, bool deblurred, const QString &pat
     const ZNRect image = candidate.imageRect();
     std::vector<uint16_t> row(size_t(image.width) * 3);
     return writeTiff16(path, image.width, image.height, [&](int y) -> const uint16_t * {
-        const int tileRow = y / kTileSize;
+        const int tileRow = candidate.rowOf(y);
         for (int col = 0; col < candidate.columns(); ++col) {
             const int index = tileRow * candidate.columns() + col;
             const Tile t = deblurred ? candidate.deblurred(index) : candidate.denoised(index);
@@ -657,7 +716,7 @@ bool readTileSet(const QString &path, const Candidate &geometry, std::vector<Til
             ok = false;
             break;
         }
-        const int tileRow = int(y) / kTileSize;
+        const int tileRow = geometry.rowOf(int(y));
         for (int col = 0; col < geometry.columns(); ++col) {
             const int index = tileRow * geometry.columns() + col;
             const ZNRect r = geometry.tileRect(index);

@@ -5,7 +5,9 @@
 //
 // The candidate is what the model makes of the photo's original base
 // pixels (100 %, as stored, not turned upright): tiles of kTileSize pixels
-// on a grid anchored at the base's origin, computed on demand (the tiles a
+// on a grid laid when the candidate is started (through the corner of the
+// view that asked first, so that the view's tiles hold no more than it
+// shows; the base's origin otherwise), computed on demand (the tiles a
 // view shows while the run is adjusted, all of them when it is applied)
 // and never changed once made. A Candidate is an immutable snapshot of the
 // tiles known for one key (models and style); adding tiles makes a new
@@ -44,10 +46,17 @@ class ZNCoreStackBundleDenoiseAI;
 
 namespace ZNCoreDenoiseAI {
 
-constexpr int kTileSize = 128;
+// Small enough that a view's far sides round up by little (a view's tiles
+// are computed whole), large enough that the per-tile work stays small.
+constexpr int kTileSize = 64;
 // Context computed around every run of tiles and thrown away, so that tiles
 // made by different runs meet without a seam.
 constexpr int kMargin = 32;
+// The most tiles a run gives the model along either side: the filter works
+// on up to 2048 pixels square in one piece and cuts anything larger into
+// pieces of its own with wide overlaps (and threads idling at the end of
+// each piece), so runs are cut first, with only kMargin around each.
+constexpr int kMaxRunTiles = (2048 - 2 * kMargin) / kTileSize;
 // The largest region a preview computes at once (a view that shows the
 // whole photo previews its centre; Apply does the rest).
 constexpr int kMaxPreviewWidth = 2560;
@@ -85,14 +94,24 @@ Amounts amountsOf(const ZNCoreStackBundleDenoiseAI *bundle);
 class Candidate
 {
 public:
+    // The grid passes through (gridX, gridY) (any point; the image's
+    // origin when left out).
     Candidate(const Key &key, const ZNRect &imageRect);
+    Candidate(const Key &key, const ZNRect &imageRect, int gridX, int gridY);
 
     const Key &key() const { return mKey; }
     ZNRect imageRect() const { return mImageRect; }
     int columns() const { return mColumns; }
     int rows() const { return mRows; }
     int tileCount() const { return mColumns * mRows; }
+    // Whether other's tile indexes name the same rectangles as this one's.
+    bool sameGrid(const Candidate &other) const
+    {
+        return mImageRect == other.mImageRect && mOffsetX == other.mOffsetX && mOffsetY == other.mOffsetY;
+    }
     ZNRect tileRect(int index) const;
+    // The row of tiles that holds the image's row y (0 at the image's top).
+    int rowOf(int y) const { return (y + mOffsetY) / kTileSize; }
     bool has(int index) const;
     int presentCount() const { return mPresent; }
     bool complete() const { return mPresent == tileCount(); }
@@ -115,6 +134,10 @@ public:
 private:
     Key mKey;
     ZNRect mImageRect;
+    // How far the first column and row of tiles begin before the image
+    // (0 .. kTileSize - 1).
+    int mOffsetX = 0;
+    int mOffsetY = 0;
     int mColumns = 0;
     int mRows = 0;
     int mPresent = 0;
@@ -149,8 +172,8 @@ quint64 tilesComputed();
 // An image's pixels over rect (inside its bounds) as float RGB 0..1 (8, 16
 // or 32-bit float, RGB or RGBA; alpha left out).
 cv::Mat readFloatRGB(ZNImageRef image, const ZNRect &rect);
-// Noise levels estimated from the middle of the image (at most 1024 pixels
-// square).
+// Noise levels estimated from the middle of the image (2x2 blocks sampled
+// over at most 2048 pixels square).
 ZNCoreMLNoiseProfile estimateNoise(ZNImageRef image);
 
 // What a run works on: the original pixels (retained), the noise estimate

@@ -11,6 +11,9 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
 
+#include <deque>
+#include <mutex>
+
 using namespace ZNCoreStack;
 
 namespace {
@@ -36,6 +39,15 @@ private:
     ZNCoreStackConfigJob *mJob;   // owned by the queue until it finishes
     std::atomic<int> mResult{0};
 };
+
+// Jobs whose work has ended, in the order they ended, for the GUI thread.
+struct Ended {
+    ZNCoreStackConfig2 *queue = nullptr;
+    ZNCoreStackConfigJob *job = nullptr;
+    int result = 0;
+};
+std::mutex gEndedMutex;
+std::deque<Ended> gEnded;
 
 } // namespace
 
@@ -81,8 +93,30 @@ int ZNCoreStackConfig2::addJob(ZNCoreStackConfigJob *job)
     params->setCallback([this, job, taskPtr, app](IZNBackgroundTaskMgrImplementation *, int status,
                                                   const QList<ZNBackgroundTaskProgressError> &) {
         const int result = status != 0 ? status : taskPtr->result();
-        if (app)
-            QMetaObject::invokeMethod(app, [this, job, result] { finish(job, result); }, Qt::QueuedConnection);
+        if (!app)
+            return;
+        // The ending goes to the GUI thread through a queue of ours: Qt's
+        // event queue orders it just as well, but thread checkers do not
+        // see inside Qt (built without them), so what the job wrote would
+        // seem to race with its installation. The posted call carries
+        // nothing itself and is made under the lock, so that the call
+        // object too is ordered before the GUI thread takes the lock.
+        std::lock_guard<std::mutex> posting(gEndedMutex);
+        gEnded.push_back({this, job, result});
+        QMetaObject::invokeMethod(
+            app,
+            [] {
+                Ended ended;
+                {
+                    std::lock_guard<std::mutex> lock(gEndedMutex);
+                    if (gEnded.empty())
+                        return;
+                    ended = gEnded.front();
+                    gEnded.pop_front();
+                }
+                ended.queue->finish(ended.job, ended.result);
+            },
+            Qt::QueuedConnection);
     });
     // Counted before the job can end, so the count never dips below zero.
     ++mRunning;

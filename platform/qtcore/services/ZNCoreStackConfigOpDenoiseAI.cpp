@@ -102,7 +102,7 @@ int PCStackConfigOpDenoiseRegion::finalize(ZNCoreStackConfig *)
     if (!mCtrlr || !mAlive || !*mAlive || mMade.empty())
         return 0;
     static_cast<PCStackCtrlr *>(mCtrlr.get())->installDenoiseTiles(mRun->input->original, mRun->input->key,
-                                                                   mRun->candidate->imageRect(), mMade);
+                                                                   *mRun->candidate, mMade);
     return 0;
 }
 
@@ -134,6 +134,6 @@ int ZNCoreDenoiseRegionJob::processMainThread()
     auto *ctrlr = dynamic_cast<PCStackCtrlr *>(stackCtrlr());
     if (!ctrlr || error() != 0)
         return error();
-    ctrlr->installDenoiseTiles(mRun->input->original, mRun->input->key, mRun->candidate->imageRect(), mMade);
+    ctrlr->installDenoiseTiles(mRun->input->original, mRun->input->key, *mRun->candidate, mMade);
     return 0;
 }

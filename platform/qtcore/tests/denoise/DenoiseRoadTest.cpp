@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
@@ -35,7 +37,7 @@ namespace {
 using namespace ZNCoreDenoiseAI;
 
 // The high-ISO photo, a crop of 3 x 2 tiles (the last column partial).
-constexpr int kWidth = 2 * kTileSize + 64, kHeight = 2 * kTileSize;
+constexpr int kWidth = 2 * kTileSize + kTileSize / 2, kHeight = 2 * kTileSize;
 
 ZNImageRef loadPhoto16()
 {
@@ -375,23 +377,183 @@ TEST_F(DenoiseRoad, ApplyOfAnAdjustedRunAndAMissingOrCorruptCandidateFile)
     }
 }
 
-// Missing tiles at the end of one row and the start of the next are two
-// runs, each computed with its own context.
-TEST_F(DenoiseRoad, TilesOnBothSidesOfARowEnd)
+// Which runs go to the model: missing tiles at the end of one row and the
+// start of the next are two runs, each with its own context; a row longer
+// than the model takes in one piece is cut into even runs (no sliver).
+TEST_F(DenoiseRoad, RunsOfTilesGivenToTheModel)
 {
-    auto input = std::make_shared<RunInput>();
-    input->original = ZNImageRetain(mPhoto);
-    input->key = Key{1, 0, 1};
-    const Candidate geometry(input->key, ZNRect{0, 0, kWidth, kHeight});
-    TileMap made;
-    const quint64 calls = providerCalls();
-    ASSERT_EQ(computeTiles(*input, geometry, {2, 3}, {}, {}, made), 0);
-    EXPECT_EQ(providerCalls() - calls, 2u);
-    ASSERT_EQ(made.size(), 2u);
-    for (const auto &[index, tiles] : made) {
-        const ZNRect r = geometry.tileRect(index);
-        EXPECT_EQ(tiles.first->cols, r.width);
-        EXPECT_EQ(tiles.first->rows, r.height);
+    // A strip of noise wider than two of the model's pieces.
+    constexpr int kStripWidth = (2 * kMaxRunTiles + 1) * kTileSize;
+    ZNImageRef strip = nullptr;
+    ASSERT_EQ(ZNImageCreateWithParams2(ZNRect{0, 0, kStripWidth, kTileSize}, 16, 3, kZNImageModelRGB, &strip), 0);
+    {
+        cv::Mat noise(kTileSize, kStripWidth, CV_16UC3);
+        cv::RNG(7).fill(noise, cv::RNG::NORMAL, 30000, 3000);
+        ZNImageWrite(strip, ZNRect{0, 0, kStripWidth, kTileSize}, 0, -1, noise.data, int64_t(noise.step));
+    }
+    struct Case {
+        const char *name;
+        ZNImageRef image;
+        std::vector<int> tiles;
+        quint64 runs;
+    } cases[] = {
+        {"both sides of a row end", mPhoto, {2, 3}, 2},
+        {"a row of 2 pieces and a tile", strip, {}, 3},
+    };
+    for (int i = 0; i < 2 * kMaxRunTiles + 1; ++i)
+        cases[1].tiles.push_back(i);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RunInput input;
+        input.original = ZNImageRetain(c.image);
+        input.key = Key{1, 0, 1};
+        const Candidate geometry(input.key, ZNImageGetBounds(c.image));
+        TileMap made;
+        std::vector<int> steps;
+        const quint64 calls = providerCalls();
+        ASSERT_EQ(computeTiles(input, geometry, c.tiles, {}, [&](int done) { steps.push_back(done); }, made), 0);
+        EXPECT_EQ(providerCalls() - calls, c.runs);
+        ASSERT_EQ(steps.size(), c.runs);
+        // Even pieces: no run is more than a tile longer than another.
+        int shortest = INT_MAX, longest = 0;
+        for (size_t k = 0; k < steps.size(); ++k) {
+            const int length = steps[k] - (k ? steps[k - 1] : 0);
+            shortest = std::min(shortest, length);
+            longest = std::max(longest, length);
+            EXPECT_LE(length, kMaxRunTiles);
+        }
+        EXPECT_LE(longest - shortest, 1);
+        ASSERT_EQ(made.size(), c.tiles.size());
+        for (const auto &[index, tiles] : made) {
+            const ZNRect r = geometry.tileRect(index);
+            EXPECT_EQ(tiles.first->cols, r.width);
+            EXPECT_EQ(tiles.first->rows, r.height);
+        }
+    }
+    ZNImageRelease(strip);
+}
+
+// A candidate's grid may pass through any point (the corner of the view
+// that started it): its tiles still cover the image once, and the indexes,
+// rows and covering sets agree with the rectangles.
+TEST_F(DenoiseRoad, CandidateGridThroughAnyPoint)
+{
+    const ZNRect image{-3, 5, 5 * kTileSize + 17, 3 * kTileSize + 1};
+    const struct {
+        int x, y;
+    } points[] = {{image.x, image.y}, {image.x + kTileSize / 2 + 3, image.y + 1},
+                  {image.x + image.width - 1, image.y + image.height - 1}, {-1000, 999}};
+    for (const auto &p : points) {
+        SCOPED_TRACE(testing::Message() << "grid through " << p.x << "," << p.y);
+        const Candidate c(Key{1, 0, 1}, image, p.x, p.y);
+        cv::Mat count = cv::Mat::zeros(image.height, image.width, CV_32S);
+        for (int i = 0; i < c.tileCount(); ++i) {
+            const ZNRect t = c.tileRect(i);
+            ASSERT_GT(t.width, 0);
+            ASSERT_GT(t.height, 0);
+            ASSERT_LE(t.width, kTileSize);
+            ASSERT_LE(t.height, kTileSize);
+            // Whole tiles start on the grid's lines.
+            if (t.x > image.x)
+                EXPECT_EQ(((t.x - p.x) % kTileSize + kTileSize) % kTileSize, 0);
+            if (t.y > image.y)
+                EXPECT_EQ(((t.y - p.y) % kTileSize + kTileSize) % kTileSize, 0);
+            count(cv::Rect(t.x - image.x, t.y - image.y, t.width, t.height)) += 1;
+            EXPECT_EQ(c.tilesCovering(t), std::vector<int>{i});
+            EXPECT_EQ(c.rowOf(t.y - image.y), i / c.columns());
+            EXPECT_EQ(c.rowOf(t.y + t.height - 1 - image.y), i / c.columns());
+        }
+        double lo = 0, hi = 0;
+        cv::minMaxLoc(count, &lo, &hi);
+        EXPECT_EQ(lo, 1);
+        EXPECT_EQ(hi, 1);
+        EXPECT_TRUE(c.sameGrid(Candidate(Key{2, 0, 0}, image, p.x + 7 * kTileSize, p.y - kTileSize)));
+        EXPECT_FALSE(c.sameGrid(Candidate(Key{1, 0, 1}, image, p.x + 1, p.y)));
+    }
+}
+
+// The first preview lays the grid through the view's corner: a view of one
+// tile's size anywhere costs one tile. The grid then serves pans and Apply;
+// the candidate file keeps the same pixels whatever grid reads it back.
+TEST_F(DenoiseRoad, PreviewOffTheBaseGridAndItsApply)
+{
+    ZNRef<PCStackCtrlr> stack = newStack();
+    const cv::Mat orig = original();
+    setAmounts(stack.get(), 1.0, 1.0);
+    const ZNRect view{kTileSize / 2 + 5, 7, kTileSize, kTileSize};
+    stack->setDenoiseViewRect(view);
+    const quint64 tiles0 = tilesComputed();
+    ASSERT_EQ(configure(stack.get(), true, true), 0);
+    EXPECT_EQ(tilesComputed() - tiles0, 1u);
+    const cv::Mat adjusted = render(stack.get());
+    const cv::Rect inView(view.x, view.y, view.width, view.height);
+    EXPECT_LT(roughness(adjusted, view), 0.97 * roughness(orig, view));
+    cv::Mat outside = cv::Mat::ones(kHeight, kWidth, CV_8U);
+    outside(inView).setTo(0);
+    cv::Mat diff;
+    cv::absdiff(adjusted, orig, diff);
+    diff.setTo(cv::Scalar::all(0), outside == 0);
+    EXPECT_LT(cv::norm(diff, cv::NORM_INF), 1e-4);   // nothing beside the view
+
+    // A pan by a tile: one more.
+    const quint64 tiles1 = tilesComputed();
+    stack->beginDenoiseROIChange();
+    stack->setDenoiseViewRect(ZNRect{view.x, view.y + kTileSize, view.width, view.height});
+    EXPECT_TRUE(stack->endDenoiseROIChange());
+    ASSERT_TRUE(hdWaitFor([&] { return stack->pendingDenoiseJobs() == 0; }, 60000));
+    EXPECT_EQ(tilesComputed() - tiles1, 1u);
+
+    // Apply on that grid: every tile in the pixels, the preview's as shown.
+    ASSERT_EQ(configure(stack.get(), true, false), 0);
+    const CandidateRef candidate = stack->denoiseCandidate();
+    ASSERT_TRUE(candidate && candidate->complete());
+    const cv::Mat applied = render(stack.get());
+    EXPECT_LT(maxDiff(applied(inView), adjusted(inView)), 1e-4);
+    cv::Mat whole(kHeight, kWidth, CV_16UC3);
+    for (int i = 0; i < candidate->tileCount(); ++i) {
+        const ZNRect t = candidate->tileRect(i);
+        candidate->denoised(i)->copyTo(whole(cv::Rect(t.x, t.y, t.width, t.height)));
+    }
+    cv::Mat wholeF;
+    whole.convertTo(wholeF, CV_32F, 1.0 / 65535.0);
+    EXPECT_LT(maxDiff(applied, wholeF), 2.0 / 65535);
+    const CandidateRef stored = readCandidate(candidate->key(), candidate->imageRect(),
+                                              candidatePath(stack->denoiseDocumentID(), candidate->key()));
+    ASSERT_TRUE(stored && stored->complete());
+    for (int i = 0; i < stored->tileCount(); ++i) {
+        const ZNRect t = stored->tileRect(i);
+        EXPECT_EQ(cv::norm(*stored->denoised(i), whole(cv::Rect(t.x, t.y, t.width, t.height)), cv::NORM_INF), 0)
+            << "tile " << i;
+    }
+}
+
+// The noise estimate samples 2x2 blocks over the middle of the photo; it
+// finds what the estimator finds on every block of that area.
+TEST_F(DenoiseRoad, NoiseEstimateFromSampledBlocks)
+{
+    QImage q(QStringLiteral(HD_TESTDATA_DIR "/photos/olympus_pen_e-p3_iso1600.jpg"));
+    ASSERT_FALSE(q.isNull());
+    q = q.convertToFormat(QImage::Format_RGB888);
+    cv::Mat rgb8(q.height(), q.width(), CV_8UC3, q.bits(), size_t(q.bytesPerLine())), rgb16;
+    rgb8.convertTo(rgb16, CV_16UC3, 257.0);
+    // More noise than the photo has, of a known level.
+    cv::Mat noise(rgb16.size(), CV_16SC3);
+    cv::RNG(11).fill(noise, cv::RNG::NORMAL, 0, 0.03 * 65535);
+    cv::add(rgb16, noise, rgb16, cv::noArray(), CV_16UC3);
+    ZNImageRef image = nullptr;
+    const ZNRect bounds{0, 0, rgb16.cols, rgb16.rows};
+    ASSERT_EQ(ZNImageCreateWithParams2(bounds, 16, 3, kZNImageModelRGB, &image), 0);
+    ZNImageWrite(image, bounds, 0, -1, rgb16.data, int64_t(rgb16.step));
+    const ZNCoreMLNoiseProfile sampled = estimateNoise(image);
+    const ZNCoreMLNoiseProfile full = ZNCoreMLEngines::estimateNoise(readFloatRGB(image, bounds));
+    ZNImageRelease(image);
+    ASSERT_TRUE(sampled.valid);
+    ASSERT_TRUE(full.valid);
+    for (int c = 0; c < 3; ++c) {
+        SCOPED_TRACE(c);
+        const double s = sampled.channels[size_t(c)].sigmaAt(0.5), f = full.channels[size_t(c)].sigmaAt(0.5);
+        EXPECT_NEAR(s, f, 0.05 * f);
+        EXPECT_NEAR(s, 0.03, 0.006);
     }
 }
 
