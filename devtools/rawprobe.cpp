@@ -4,6 +4,7 @@
 // samples (the mosaic) as a 16-bit grey PNG.
 
 #include "rawengine/decoders/FileMap.h"
+#include "rawengine/decoders/LibRawDecoder.h"
 #include "rawengine/decoders/RawExceptions.h"
 #include "rawengine/decoders/RawParser.h"
 #include "rawengine/decoders/TiffBasedDecoder.h"
@@ -92,8 +93,12 @@ int probe(const char *path)
     try {
         RawParser parser(&file);
         std::unique_ptr<RawDecoder> decoder = parser.makeDecoder();
-        const auto *tiff = dynamic_cast<const TiffBasedDecoder *>(decoder.get());
-        std::printf("decoder: %s (version %d)\n", tiff ? tiff->decoderName() : "?", decoder->decoderVersion);
+        const char *name = "?";
+        if (const auto *tiff = dynamic_cast<const TiffBasedDecoder *>(decoder.get()))
+            name = tiff->decoderName();
+        else if (const auto *libraw = dynamic_cast<const LibRawDecoder *>(decoder.get()))
+            name = libraw->decoderName();
+        std::printf("decoder: %s (version %d)\n", name, decoder->decoderVersion);
     } catch (const RawDecoderException &e) {
         std::printf("no decoder: %s\n", e.what());
     }

@@ -31,3 +31,15 @@ dng_seeds=("$ROOT/fuzz/rawengine/regressions")
   "$FUZZ_BUILD/corpus/dng" "${dng_seeds[@]}"
 "$FUZZ_BUILD/fuzz/LJpegFuzz" -max_total_time="$SECONDS_PER_TARGET" -rss_limit_mb=2048 -max_len=65536 \
   -artifact_prefix="$FUZZ_BUILD/artifacts/" "$FUZZ_BUILD/corpus/ljpeg"
+# The LibRaw-backed decoders, seeded with the partial raws and the head of
+# the CRW.
+cmake --build "$FUZZ_BUILD" --target LibRawFuzz --parallel "$(nproc)"
+mkdir -p "$FUZZ_BUILD/corpus/libraw" "$FUZZ_BUILD/seeds/libraw"
+libraw_seeds=("$ROOT/fuzz/rawengine/regressions")
+[ -d "$ROOT/../shared/testdata/raw/partial" ] && libraw_seeds+=("$ROOT/../shared/testdata/raw/partial")
+if [ -f "$ROOT/../shared/testdata/raw/canon_eos_d30.crw" ]; then
+  head -c 65536 "$ROOT/../shared/testdata/raw/canon_eos_d30.crw" > "$FUZZ_BUILD/seeds/libraw/canon_eos_d30_head.crw"
+  libraw_seeds+=("$FUZZ_BUILD/seeds/libraw")
+fi
+"$FUZZ_BUILD/fuzz/LibRawFuzz" -max_total_time="$SECONDS_PER_TARGET" -rss_limit_mb=2048 -max_len=65536 \
+  -artifact_prefix="$FUZZ_BUILD/artifacts/" "$FUZZ_BUILD/corpus/libraw" "${libraw_seeds[@]}"

@@ -282,10 +282,45 @@ void ZNCoreView::resizeEvent(QResizeEvent *event)
     emit didResize(size());
 }
 
+void ZNCoreView::setPanByDrag(bool on)
+{
+    mPanByDrag = on;
+    if (!on && mPanning) {
+        mPanning = false;
+        unsetCursor();
+    }
+}
+
+void ZNCoreView::mousePressEvent(QMouseEvent *event)
+{
+    if (mPanByDrag && event->button() == Qt::LeftButton && scale() > 0) {
+        mPanning = true;
+        mPanAnchor = event->position();
+        mPanCenter = center();
+        setCursor(Qt::ClosedHandCursor);
+    }
+    QWidget::mousePressEvent(event);
+}
+
 void ZNCoreView::mouseMoveEvent(QMouseEvent *event)
 {
+    if (mPanning && (event->buttons() & Qt::LeftButton)) {
+        // The image point under the pointer stays under it.
+        const double s = scale();
+        if (s > 0)
+            setCenter(mPanCenter - (event->position() - mPanAnchor) / s);
+    }
     emit mouseMove(event);
     QWidget::mouseMoveEvent(event);
+}
+
+void ZNCoreView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (mPanning && event->button() == Qt::LeftButton) {
+        mPanning = false;
+        unsetCursor();
+    }
+    QWidget::mouseReleaseEvent(event);
 }
 
 void ZNCoreView::keyPressEvent(QKeyEvent *event)

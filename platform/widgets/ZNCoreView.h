@@ -89,6 +89,12 @@ public:
     // pane.
     QPointF viewToImage(const QPointF &viewPoint) const;
     QPointF imageToView(const QPointF &imagePoint) const;
+    // A drag with the left button moves the image under the pointer (on by
+    // default: the pan-and-zoom tool's behaviour); a tool that takes the
+    // mouse itself turns it off.
+    void setPanByDrag(bool on);
+    bool panByDrag() const { return mPanByDrag; }
+    bool isPanning() const { return mPanning; }
     // Smooth (true, the default) or fast scaling when drawing.
     void setSmoothScaling(bool smooth);
     bool smoothScaling() const { return mSmooth; }
@@ -123,7 +129,9 @@ signals:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
 
@@ -133,6 +141,10 @@ private:
 
     QImage mImage;
     QSize mImageSize;
+    bool mPanByDrag = true;
+    bool mPanning = false;
+    QPointF mPanAnchor;
+    QPointF mPanCenter;
     QImage mPatch;
     QImage mBeforePatch;
     QRectF mPatchRect;

@@ -1,5 +1,5 @@
 #pragma once
 
-#include "rawengine/decoders/TiffBasedDecoder.h"
+#include "rawengine/decoders/LibRawDecoder.h"
 
-RAWSPEED_PENDING_TIFF_DECODER(Cr2Decoder, 6)
+RAWSPEED_LIBRAW_DECODER(Cr2Decoder, 6)

@@ -1,5 +1,5 @@
 #pragma once
 
-#include "rawengine/decoders/TiffBasedDecoder.h"
+#include "rawengine/decoders/LibRawDecoder.h"
 
-RAWSPEED_PENDING_TIFF_DECODER(NefDecoder, 5)
+RAWSPEED_LIBRAW_DECODER(NefDecoder, 5)

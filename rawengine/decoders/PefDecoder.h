@@ -1,5 +1,5 @@
 #pragma once
 
-#include "rawengine/decoders/TiffBasedDecoder.h"
+#include "rawengine/decoders/LibRawDecoder.h"
 
-RAWSPEED_PENDING_TIFF_DECODER(PefDecoder, 3)
+RAWSPEED_LIBRAW_DECODER(PefDecoder, 3)

@@ -1,6 +1,7 @@
 #include "rawengine/decoders/RawParser.h"
 
 #include "rawengine/decoders/FileMap.h"
+#include "rawengine/decoders/LibRawDecoder.h"
 #include "rawengine/decoders/RawExceptions.h"
 #include "rawengine/decoders/TiffParser.h"
 
@@ -23,6 +24,10 @@ std::unique_ptr<RawDecoder> RawParser::makeDecoder(const CameraMetaData *)
         }
         if (head && std::memcmp(head, "FOVb", 4) == 0)
             throwDecoderError("X3fDecoder: decoding Sigma X3F files is not available yet");
+        // The other containers (CIFF, CR3, RAF, MRW and more) when LibRaw
+        // knows them.
+        if (std::unique_ptr<RawDecoder> decoder = LibRawDecoder::forContainer(mInput))
+            return decoder;
         throwDecoderError("No decoder found. Sorry.");
     } catch (const TiffParserException &e) {
         throw RawDecoderException(e.what());

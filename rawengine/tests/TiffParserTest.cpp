@@ -2,6 +2,7 @@
 
 #include "rawengine/decoders/RawExceptions.h"
 #include "rawengine/decoders/RawParser.h"
+#include "rawengine/decoders/LibRawDecoder.h"
 #include "rawengine/decoders/TiffBasedDecoder.h"
 #include "rawengine/decoders/TiffParser.h"
 
@@ -41,8 +42,10 @@ std::string decoderName(const TiffBuilder &b, std::string *error = nullptr)
     try {
         RawParser parser(file.get());
         auto decoder = parser.makeDecoder();
-        auto *tiff = dynamic_cast<TiffBasedDecoder *>(decoder.get());
-        return tiff ? tiff->decoderName() : "?";
+        if (auto *tiff = dynamic_cast<TiffBasedDecoder *>(decoder.get()))
+            return tiff->decoderName();
+        auto *libraw = dynamic_cast<LibRawDecoder *>(decoder.get());
+        return libraw ? libraw->decoderName() : "?";
     } catch (const RawDecoderException &e) {
         if (error)
             *error = e.what();
@@ -495,7 +498,9 @@ TEST(TiffParser, RealFilesPickTheirMakesDecoder)
         {"raw/partial/exiftool_PhaseOne.iiq", "MosDecoder"},
         {"raw/partial/exiftool_DNG.dng", "DngDecoder"},
         {"raw/blackmagic_pocket_cinema_camera_cfa.dng", "DngDecoder"},
-        {"raw/partial/exiftool_CanonRaw.crw", ""},
+        {"raw/partial/exiftool_CanonRaw.crw", "Cr2Decoder"}, // CIFF, through LibRaw
+        {"raw/partial/exiftool_Minolta.mrw", "LibRawDecoder"},
+        {"raw/partial/exiftool_FujiFilm.raf", "RafDecoder"},
     };
     for (const Case &c : cases) {
         std::ifstream in(std::string(HD_TESTDATA_DIR) + "/" + c.file, std::ios::binary);

@@ -5,7 +5,9 @@
 #include "platform/testing/WaitFor.h"
 #include "platform/widgets/ZNCoreViewController.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QMouseEvent>
 #include <gtest/gtest.h>
 
 TEST(ZNCoreView, FitsAndZoomsCentred)
@@ -19,6 +21,43 @@ TEST(ZNCoreView, FitsAndZoomsCentred)
     EXPECT_EQ(view.imageRect(), QRectF(150, 0, 100, 300));
     view.setZoom(2.0);
     EXPECT_EQ(view.imageRect(), QRectF(100, -150, 200, 600));
+}
+
+// A left drag moves the image with the pointer (at 2x, 100 view pixels are
+// 50 image pixels) and stops at the image's edge; a view whose tool takes
+// the mouse does not pan.
+TEST(ZNCoreView, DragPansTheImage)
+{
+    struct Case {
+        const char *name;
+        bool panByDrag;
+        QPoint to;
+        QPointF center;
+    } cases[] = {
+        {"drag left", true, QPoint(100, 150), QPointF(450, 300)},
+        {"drag past the edge", true, QPoint(1200, 150), QPointF(100, 300)},
+        {"tool takes the mouse", false, QPoint(100, 150), QPointF(400, 300)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ZNCoreView view;
+        view.resize(400, 300);
+        view.setImage(QImage(800, 600, QImage::Format_RGB32));
+        view.setZoom(2.0);
+        view.setPanByDrag(c.panByDrag);
+        int changes = 0;
+        QObject::connect(&view, &ZNCoreView::viewChanged, [&] { ++changes; });
+        const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+            QMouseEvent event(type, QPointF(at), view.mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+            QCoreApplication::sendEvent(&view, &event);
+        };
+        send(QEvent::MouseButtonPress, QPoint(200, 150), Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseMove, c.to, Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, c.to, Qt::LeftButton, Qt::NoButton);
+        EXPECT_EQ(view.center(), c.center);
+        EXPECT_EQ(changes > 0, c.center != QPointF(400, 300));
+        EXPECT_FALSE(view.isPanning());
+    }
 }
 
 TEST(ZNCoreViewController, ShowsReadablePhotosOnly)
