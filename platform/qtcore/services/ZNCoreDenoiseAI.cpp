@@ -54,24 +54,15 @@ bool isEmpty(const ZNRect &r)
 }
 
 // The service's input is the run's rectangle; every hand-over is counted.
-class RegionProvider : public ZNCoreMLInferenceProvider
+class RegionProvider : public ZNCoreMLImageProvider
 {
 public:
-    explicit RegionProvider(const cv::Mat &input) : mInput(input) {}
+    using ZNCoreMLImageProvider::ZNCoreMLImageProvider;
     int inputImage(cv::Mat &out) const override
     {
         ++gProviderCalls;
-        if (mInput.empty())
-            return 1005;
-        out = mInput;
-        return 0;
+        return ZNCoreMLImageProvider::inputImage(out);
     }
-    void setOutputImage(const cv::Mat &image) override { mOutput = image; }
-    const cv::Mat &output() const { return mOutput; }
-
-private:
-    cv::Mat mInput;
-    cv::Mat mOutput;
 };
 
 // One model run over input through the service; polls cancelled while it
