@@ -51,6 +51,24 @@ const CFStringRef kZNColorProfileDisplayNameProPhoto22 = CFSTR("ProPhoto RGB (Ga
 const CFStringRef kZNColorProfileDisplayNameITUR_2100_PQ = CFSTR("ITU-R BT.2100 PQ");
 const CFStringRef kZNColorProfileSubFolder = CFSTR("ColorProfiles");
 
+bool ZNMatrix3Invert(const double m[3][3], double out[3][3])
+{
+    const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0])
+        + m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    if (std::abs(det) < 1e-12)
+        return false;
+    out[0][0] = (m[1][1] * m[2][2] - m[1][2] * m[2][1]) / det;
+    out[0][1] = (m[0][2] * m[2][1] - m[0][1] * m[2][2]) / det;
+    out[0][2] = (m[0][1] * m[1][2] - m[0][2] * m[1][1]) / det;
+    out[1][0] = (m[1][2] * m[2][0] - m[1][0] * m[2][2]) / det;
+    out[1][1] = (m[0][0] * m[2][2] - m[0][2] * m[2][0]) / det;
+    out[1][2] = (m[0][2] * m[1][0] - m[0][0] * m[1][2]) / det;
+    out[2][0] = (m[1][0] * m[2][1] - m[1][1] * m[2][0]) / det;
+    out[2][1] = (m[0][1] * m[2][0] - m[0][0] * m[2][1]) / det;
+    out[2][2] = (m[0][0] * m[1][1] - m[0][1] * m[1][0]) / det;
+    return true;
+}
+
 namespace {
 
 // --- Little CMS context and its errors ---------------------------------------
@@ -897,24 +915,6 @@ bool colourantMatrix(cmsHPROFILE profile, double out[3][3])
     return true;
 }
 
-bool invert3(const double m[3][3], double out[3][3])
-{
-    const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0])
-        + m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
-    if (std::abs(det) < 1e-12)
-        return false;
-    out[0][0] = (m[1][1] * m[2][2] - m[1][2] * m[2][1]) / det;
-    out[0][1] = (m[0][2] * m[2][1] - m[0][1] * m[2][2]) / det;
-    out[0][2] = (m[0][1] * m[1][2] - m[0][2] * m[1][1]) / det;
-    out[1][0] = (m[1][2] * m[2][0] - m[1][0] * m[2][2]) / det;
-    out[1][1] = (m[0][0] * m[2][2] - m[0][2] * m[2][0]) / det;
-    out[1][2] = (m[0][2] * m[1][0] - m[0][0] * m[1][2]) / det;
-    out[2][0] = (m[1][0] * m[2][1] - m[1][1] * m[2][0]) / det;
-    out[2][1] = (m[0][1] * m[2][0] - m[0][0] * m[2][1]) / det;
-    out[2][2] = (m[0][0] * m[1][1] - m[0][1] * m[1][0]) / det;
-    return true;
-}
-
 // The matrix-shaper conversion between two profiles, or null when either
 // is not a plain matrix-shaper profile.
 std::unique_ptr<MatrixShaper16> makeMatrixShaper16(cmsHPROFILE from, cmsHPROFILE to)
@@ -924,7 +924,7 @@ std::unique_ptr<MatrixShaper16> makeMatrixShaper16(cmsHPROFILE from, cmsHPROFILE
     double source[3][3];
     double target[3][3];
     double targetInverse[3][3];
-    if (!colourantMatrix(from, source) || !colourantMatrix(to, target) || !invert3(target, targetInverse))
+    if (!colourantMatrix(from, source) || !colourantMatrix(to, target) || !ZNMatrix3Invert(target, targetInverse))
         return nullptr;
     auto shaper = std::make_unique<MatrixShaper16>();
     for (int r = 0; r < 3; ++r)

@@ -200,6 +200,9 @@ enum : int {
 int ZNColorProfileGetICCProfilesCopy(CFArrayRef *outDescs);
 // Output-device ("printer") profiles of the folders.
 int ZNColorProfileGetPrinterProfilesCopy(CFArrayRef *outDescs);
+
+// The inverse of a 3 x 3 matrix; false when it is singular.
+bool ZNMatrix3Invert(const double m[3][3], double out[3][3]);
 CFStringRef ZNColorProfileDescGetDisplayName(ZNColorProfileDescRef desc);
 int ZNColorProfileDescGetType(ZNColorProfileDescRef desc);
 // The file path; empty for a standard profile.

@@ -29,6 +29,7 @@
 
 #include "platform/document/ZNImageFormatExportPrivate.h"
 
+#include "platform/core/ZNColorProfile.h"
 #include "platform/corefoundation/CFQtBridge.h"
 #include "platform/document/ZNImageFormatWrite.h"
 #include "platform/document/ZNMetaData.h"
@@ -144,25 +145,6 @@ bool makeLinear(const QByteArray &icc, Linear &linear)
     linear.transform.reset(cmsCreateTransform(source.get(), TYPE_RGB_16, target.get(), TYPE_RGB_16,
                                               INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE));
     return bool(linear.transform);
-}
-
-bool invert(const double m[3][3], double out[3][3])
-{
-    const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1])
-                       - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0])
-                       + m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
-    if (std::abs(det) < 1e-12)
-        return false;
-    out[0][0] = (m[1][1] * m[2][2] - m[1][2] * m[2][1]) / det;
-    out[0][1] = (m[0][2] * m[2][1] - m[0][1] * m[2][2]) / det;
-    out[0][2] = (m[0][1] * m[1][2] - m[0][2] * m[1][1]) / det;
-    out[1][0] = (m[1][2] * m[2][0] - m[1][0] * m[2][2]) / det;
-    out[1][1] = (m[0][0] * m[2][2] - m[0][2] * m[2][0]) / det;
-    out[1][2] = (m[0][2] * m[1][0] - m[0][0] * m[1][2]) / det;
-    out[2][0] = (m[1][0] * m[2][1] - m[1][1] * m[2][0]) / det;
-    out[2][1] = (m[0][1] * m[2][0] - m[0][0] * m[2][1]) / det;
-    out[2][2] = (m[0][0] * m[1][1] - m[0][1] * m[1][0]) / det;
-    return true;
 }
 
 QByteArray cameraModel(ZNDocRef doc)
@@ -368,7 +350,7 @@ int encodeDng(const Source &source, Output &out)
         return kCancelled;
     Linear linear;
     double colorMatrix[3][3];
-    if (!makeLinear(source.icc, linear) || !invert(linear.toXYZ, colorMatrix))
+    if (!makeLinear(source.icc, linear) || !ZNMatrix3Invert(linear.toXYZ, colorMatrix))
         return kCodecFailed;
     int previewWidth = 0, previewHeight = 0;
     std::vector<uint8_t> preview;

@@ -82,22 +82,8 @@ void compose(ZNDocRef doc, int fileType, Exiv2::ExifData &exif, Exiv2::IptcData 
     exif["Exif.Image.YResolution"] = rational(ZNDocGetDensityY(doc));
     exif["Exif.Image.ResolutionUnit"] = uint16_t(unit == kZNDocDensityUnitInch ? 2 : unit == kZNDocDensityUnitCentimeter ? 3 : 1);
     overlayIptc(iptc, values.iptc);
-    if (!values.rawForFile.empty()) {
-        Exiv2::XmpData raw;
-        if (decodeXmp(values.rawForFile, raw))
-            overlayXmp(xmp, raw);
-    }
-    overlayXmp(xmp, values.xmp);
-    removeSmartPhotoSettings(xmp);
-    if (ZNDocGetSmartPhoto(doc)) {
-        if (ZNDocPhotoSettingsRef photo = ZNDocGetPhotoSettings(doc)) {
-            SmartPhotoSettings settings;
-            settings.archive = bytesOf(ZNDocPhotoSettingsGetData(photo));
-            settings.version = ZNCFStringToQString(ZNDocPhotoSettingsGetVersion(photo));
-            settings.modified = ZNDocPhotoSettingsGetModified(photo);
-            putSmartPhotoSettings(xmp, settings);
-        }
-    }
+    overlayDocumentXmp(xmp, values.rawForFile, values.xmp,
+                       ZNDocGetSmartPhoto(doc) ? ZNDocGetPhotoSettings(doc) : nullptr);
     if (fileType == kZNImageFormatTypeHEIC) {
         // The container turns the picture; a second turn by the Exif value
         // would be one too many.
@@ -149,20 +135,8 @@ int layMetadata(const QString &path, QByteArray *bytes, ZNDocRef doc, int fileTy
         Exiv2::IptcData iptc = image->iptcData();
         Exiv2::XmpData xmp = image->xmpData();
         compose(doc, fileType, exif, iptc, xmp);
-        image->setExifData(exif);
-        image->setIptcData(iptc);
-        image->setXmpData(xmp);
-        image->writeMetadata();
-        if (bytes) {
-            Exiv2::BasicIo &io = image->io();
-            if (io.open() != 0)
-                return kCodecFailed;
-            const Exiv2::DataBuf written = io.read(long(io.size()));
-            io.close();
-            if (written.size_ != long(io.size()))
-                return kCodecFailed;
-            *bytes = QByteArray(reinterpret_cast<const char *>(written.pData_), qsizetype(written.size_));
-        }
+        if (!storeMetadata(*image, exif, iptc, xmp, bytes))
+            return kCodecFailed;
     } catch (...) {
         const int error = errno;
         return error ? ZNImageFormatErrorFromErrno(error) : kCodecFailed;

@@ -497,22 +497,8 @@ void addMetadata(ZNDocRef doc, QByteArray &out)
             addResource(out, 1028, QByteArray(reinterpret_cast<const char *>(iptc.pData_), qsizetype(iptc.size_)));
 
         Exiv2::XmpData xmp;
-        if (!values.rawForFile.empty()) {
-            Exiv2::XmpData raw;
-            if (decodeXmp(values.rawForFile, raw))
-                overlayXmp(xmp, raw);
-        }
-        overlayXmp(xmp, values.xmp);
-        removeSmartPhotoSettings(xmp);
-        if (ZNDocGetSmartPhoto(doc)) {
-            if (ZNDocPhotoSettingsRef settings = ZNDocGetPhotoSettings(doc)) {
-                SmartPhotoSettings smart;
-                smart.archive = bytesOf(ZNDocPhotoSettingsGetData(settings));
-                smart.version = ZNCFStringToQString(ZNDocPhotoSettingsGetVersion(settings));
-                smart.modified = ZNDocPhotoSettingsGetModified(settings);
-                putSmartPhotoSettings(xmp, smart);
-            }
-        }
+        overlayDocumentXmp(xmp, values.rawForFile, values.xmp,
+                           ZNDocGetSmartPhoto(doc) ? ZNDocGetPhotoSettings(doc) : nullptr);
         std::string packet;
         if (!xmp.empty() && encodeXmp(xmp, packet, false))
             addResource(out, 1060, QByteArray::fromStdString(packet));

@@ -516,36 +516,9 @@ int writeMetadata(const QString &path, QByteArray *bytes, ZNMetaDataRef metaData
         Exiv2::IptcData iptc = image->iptcData();
         overlayIptc(iptc, values.iptc);
         Exiv2::XmpData xmp = image->xmpData();
-        if (!values.rawForFile.empty()) {
-            Exiv2::XmpData raw;
-            if (decodeXmp(values.rawForFile, raw))
-                overlayXmp(xmp, raw);
-        }
-        overlayXmp(xmp, values.xmp);
-        // Only a smart photo's own settings go out; whatever the values
-        // carried from the file they were read from stays behind.
-        removeSmartPhotoSettings(xmp);
-        if (pixels.smartSettings) {
-            SmartPhotoSettings settings;
-            settings.archive = bytesOf(ZNDocPhotoSettingsGetData(pixels.smartSettings));
-            settings.version = ZNCFStringToQString(ZNDocPhotoSettingsGetVersion(pixels.smartSettings));
-            settings.modified = ZNDocPhotoSettingsGetModified(pixels.smartSettings);
-            putSmartPhotoSettings(xmp, settings);
-        }
-        image->setExifData(exif);
-        image->setIptcData(iptc);
-        image->setXmpData(xmp);
-        image->writeMetadata();
-        if (bytes) {
-            Exiv2::BasicIo &io = image->io();
-            if (io.open() != 0)
-                return kCodecFailed;
-            const Exiv2::DataBuf written = io.read(long(io.size()));
-            io.close();
-            if (written.size_ != long(io.size()))
-                return kCodecFailed;
-            *bytes = QByteArray(reinterpret_cast<const char *>(written.pData_), qsizetype(written.size_));
-        }
+        overlayDocumentXmp(xmp, values.rawForFile, values.xmp, pixels.smartSettings);
+        if (!storeMetadata(*image, exif, iptc, xmp, bytes))
+            return kCodecFailed;
     } catch (...) {
         const int error = errno;
         return error ? ZNImageFormatErrorFromErrno(error) : kCodecFailed;

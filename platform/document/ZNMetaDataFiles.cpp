@@ -351,6 +351,45 @@ QImage qImageOf(ZNImageRef image)
 
 namespace ZNMetaDataInternal {
 
+void overlayDocumentXmp(Exiv2::XmpData &xmp, const std::string &rawForFile, const Exiv2::XmpData &values,
+                        ZNDocPhotoSettingsRef smartSettings)
+{
+    if (!rawForFile.empty()) {
+        Exiv2::XmpData raw;
+        if (decodeXmp(rawForFile, raw))
+            overlayXmp(xmp, raw);
+    }
+    overlayXmp(xmp, values);
+    removeSmartPhotoSettings(xmp);
+    if (smartSettings) {
+        SmartPhotoSettings settings;
+        settings.archive = bytesOf(ZNDocPhotoSettingsGetData(smartSettings));
+        settings.version = ZNCFStringToQString(ZNDocPhotoSettingsGetVersion(smartSettings));
+        settings.modified = ZNDocPhotoSettingsGetModified(smartSettings);
+        putSmartPhotoSettings(xmp, settings);
+    }
+}
+
+bool storeMetadata(Exiv2::Image &image, const Exiv2::ExifData &exif, const Exiv2::IptcData &iptc,
+                   const Exiv2::XmpData &xmp, QByteArray *bytes)
+{
+    image.setExifData(exif);
+    image.setIptcData(iptc);
+    image.setXmpData(xmp);
+    image.writeMetadata();
+    if (!bytes)
+        return true;
+    Exiv2::BasicIo &io = image.io();
+    if (io.open() != 0)
+        return false;
+    const Exiv2::DataBuf written = io.read(long(io.size()));
+    io.close();
+    if (written.size_ != long(io.size()))
+        return false;
+    *bytes = QByteArray(reinterpret_cast<const char *>(written.pData_), qsizetype(written.size_));
+    return true;
+}
+
 void applyThumbnail(Exiv2::ExifData &exif, const std::string &jpeg)
 {
     if (jpeg.empty())

@@ -4,8 +4,10 @@
 
 #include "platform/document/ZNMetaData.h"
 #include "platform/core/CBaseCore.h"
+#include "platform/document/ZNDoc.h"
 #include "platform/document/ZNDocURLPath.h"
 
+#include <QtCore/QByteArray>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
@@ -66,6 +68,19 @@ extern const char *const kNamespacePrefix;
 // names and the like) looks them up in exiv2's configuration file, whose
 // path comes from getpwuid(): process-wide state that is not reentrant.
 std::unique_lock<std::mutex> lockPrinting();
+
+// The XMP a written document carries: the raw file's packet (when the values
+// came from one), then the values' own XMP, and only a smart photo's own
+// settings (smartSettings; null for none), never ones carried over from the
+// file the values were read from.
+void overlayDocumentXmp(Exiv2::XmpData &xmp, const std::string &rawForFile, const Exiv2::XmpData &values,
+                        ZNDocPhotoSettingsRef smartSettings);
+
+// Writes the three sets of values into image and, when bytes is given
+// (an image opened in memory), reads the rewritten file back into it.
+// False when the read-back fails; exiv2's exceptions pass through.
+bool storeMetadata(Exiv2::Image &image, const Exiv2::ExifData &exif, const Exiv2::IptcData &iptc,
+                   const Exiv2::XmpData &xmp, QByteArray *bytes);
 
 // Puts the thumbnail (a JPEG; empty: nothing) into EXIF values as their
 // thumbnail, replacing the one they had.
