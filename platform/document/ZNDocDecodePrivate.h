@@ -7,6 +7,7 @@
 // the screen); the document reader takes the pixels as the file stores
 // them.
 
+#include "platform/core/ZNColorProfile.h"
 #include "platform/core/ZNProgressRef.h"
 
 #include <QtCore/QByteArray>
@@ -25,6 +26,9 @@ enum class ZNDocFileKind { Unknown, Jpeg, Png, Tiff, Heif, Webp, Raw, Jp2, Jxl }
 ZNDocFileKind ZNDocDetectFileKind(const QByteArray &head, const QString &suffix);
 // exiv2 knows the container (a raw kind without a magic of its own).
 bool ZNDocExiv2Recognises(const QString &path);
+// A profile of a file's embedded ICC bytes; null for none or bytes that are
+// no profile.
+ZNColorProfileRef ZNDocProfileFromICC(const QByteArray &icc);
 
 // What a caller wants of a decoder.
 struct ZNDocDecodeRequest {

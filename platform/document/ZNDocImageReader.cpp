@@ -640,6 +640,22 @@ ZNDocFileKind ZNDocDetectFileKind(const QByteArray &head, const QString &suffix)
     return ZNDocFileKind::Unknown;
 }
 
+ZNColorProfileRef ZNDocProfileFromICC(const QByteArray &icc)
+{
+    if (icc.isEmpty())
+        return nullptr;
+    ZNColorProfileRef profile = ZNColorProfileCreate();
+    CFDataRef data = CFDataCreate(nullptr, reinterpret_cast<const uint8_t *>(icc.constData()), icc.size());
+    const bool ok = profile && data && ZNColorProfileSetICCData(profile, data) == 0;
+    if (data)
+        CFRelease(data);
+    if (!ok) {
+        ZNColorProfileRelease(profile);
+        return nullptr;
+    }
+    return profile;
+}
+
 bool ZNDocExiv2Recognises(const QString &path)
 {
     return exiv2Recognises(path);

@@ -1093,22 +1093,6 @@ ZNMetaDataRef metaDataOf(const File &f)
     return metaData;
 }
 
-ZNColorProfileRef profileOf(const QByteArray &icc)
-{
-    if (icc.isEmpty())
-        return nullptr;
-    ZNColorProfileRef profile = ZNColorProfileCreate();
-    CFDataRef data = CFDataCreate(nullptr, reinterpret_cast<const uint8_t *>(icc.constData()), icc.size());
-    const bool ok = profile && data && ZNColorProfileSetICCData(profile, data) == 0;
-    if (data)
-        CFRelease(data);
-    if (!ok) {
-        ZNColorProfileRelease(profile);
-        return nullptr;
-    }
-    return profile;
-}
-
 // The thumbnail resource's JPEG; null when there is none that decodes.
 Image thumbnailOf(const File &f)
 {
@@ -1167,7 +1151,7 @@ int build(const File &f, CFURLRef url, const ZNDocNative::Request &request, bool
     ZNDocSetOriginalDepth(doc.get(), f.depth);
     ZNDocSetMetaData(doc.get(), metaData);
     ZNMetaDataRelease(metaData);
-    if (ZNColorProfileRef profile = profileOf(f.icc)) {
+    if (ZNColorProfileRef profile = ZNDocProfileFromICC(f.icc)) {
         ZNDocSetColorProfile(doc.get(), profile);
         ZNColorProfileRelease(profile);
     }

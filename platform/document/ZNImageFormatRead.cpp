@@ -99,22 +99,6 @@ Image imageFrom(ZNDocPixels &pixels)
     return Image(image);
 }
 
-ZNColorProfileRef profileFrom(const QByteArray &icc)
-{
-    if (icc.isEmpty())
-        return nullptr;
-    ZNColorProfileRef profile = ZNColorProfileCreate();
-    CFDataRef data = CFDataCreate(nullptr, reinterpret_cast<const uint8_t *>(icc.constData()), icc.size());
-    const bool ok = profile && data && ZNColorProfileSetICCData(profile, data) == 0;
-    if (data)
-        CFRelease(data);
-    if (!ok) {
-        ZNColorProfileRelease(profile);
-        return nullptr;
-    }
-    return profile;
-}
-
 // The image fitted into width x height (aspect kept, never enlarged); the
 // image itself when it fits or no box is given.
 Image fitted(ZNImageRef image, int32_t width, int32_t height, int threads)
@@ -245,7 +229,7 @@ int placePixels(ZNDocRef doc, ZNImageRef image, bool alpha, const Request &reque
 // Turns the pixels (or their header) into the document.
 int buildDoc(ZNDocPixels &pixels, const Request &request, ZNMetaDataRef metaData, CFURLRef url, ZNDocRef *outDoc)
 {
-    ZNColorProfileRef profile = profileFrom(pixels.icc);
+    ZNColorProfileRef profile = ZNDocProfileFromICC(pixels.icc);
     Image image;
     if (!pixels.data.empty()) {
         image = imageFrom(pixels);
@@ -672,7 +656,7 @@ int ZNImageFormatCreateImageFromData2(CFDataRef data, ZNImageFormatType type, ZN
             image.reset(withAlpha);
     }
     if (outProfile)
-        *outProfile = profileFrom(icc);
+        *outProfile = ZNDocProfileFromICC(icc);
     *outImage = image.release();
     return kOK;
 }
