@@ -4,6 +4,8 @@
 #include "platform/core/ZNPreferenceKeys.h"
 #include "platform/qtcore/services/types/ZNExploreKey.h"
 
+#include <cmath>
+
 namespace {
 
 constexpr int kErrUnsupportedKey = 1009;
@@ -83,7 +85,9 @@ int ELSettingsWrapper::intValue(const QString &key, int &value)
 {
     value = -1;
     const ELSettings *settings = ELSettings::sharedInstance();
-    if (is(key, kMigration10StartedKey))
+    if (is(key, kLastPreviewZoom))
+        value = int(std::lround(settings->lastPreviewZoom()));   // the editor's view restores it at activation
+    else if (is(key, kMigration10StartedKey))
         value = settings->eS10MigrateStarted();
     else if (is(key, kMigration10FinishedKey))
         value = settings->eS10MigrateFinished();

@@ -482,6 +482,11 @@ TEST(SettingsWrapper, TheEditorsOpenedPhoto)
     EXPECT_EQ(s->lastOpenPath().toString(), QStringLiteral("/photos/a.jpg"));
     EXPECT_EQ(wrapper.setIntValue(kLastPreviewZoom, 150), 0);
     EXPECT_EQ(s->lastPreviewZoom(), 150.0f);
+    // The editor reads the zoom back through the same adapter when it
+    // activates; it must come back as stored, not as "unknown key".
+    int zoom = 0;
+    EXPECT_EQ(wrapper.intValue(kLastPreviewZoom, zoom), 0);
+    EXPECT_EQ(zoom, 150);
 }
 
 TEST(SettingsWrapper, ValuesItServes)

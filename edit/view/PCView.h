@@ -99,11 +99,11 @@ public:
     static constexpr uint32_t kDisplaySideBySideV = 0x64534256;     // 'dSBV'
     static constexpr uint32_t kDisplaySplitV = 0x64537056;          // 'dSpV'
     // Zoom stops.
-    static constexpr uint32_t kZoom100 = 0x7A313030;     // 'z100'
-    static constexpr uint32_t kZoomActual = 0x7A416374;  // 'zAct'
-    static constexpr uint32_t kZoom50 = 0x7A353070;      // 'z50p'
-    static constexpr uint32_t kZoom25 = 0x7A323570;      // 'z25p'
-    static constexpr uint32_t kZoomFit = 0x7A466974;     // 'zFit'
+    static constexpr uint32_t kZoom100 = kZNPreviewZoom100;
+    static constexpr uint32_t kZoomActual = kZNPreviewZoomActual;
+    static constexpr uint32_t kZoom50 = kZNPreviewZoom50;
+    static constexpr uint32_t kZoom25 = kZNPreviewZoom25;
+    static constexpr uint32_t kZoomFit = kZNPreviewZoomFit;
     // Mask display modes that show the preview.
     static constexpr int kMaskModeGrey = 0x636D5347;     // 'cmSG'
     static constexpr int kMaskModeOverlay = 0x636D534F;  // 'cmSO'

@@ -5,18 +5,11 @@
 // offers; the others do nothing.
 
 #include "platform/core/CBaseCore.h"
+#include "platform/qtcore/services/types/ZNPreviewZoomStop.h"
 
 #include <QtCore/QObject>
 
 class QWidget;
-
-// The zoom stops of the preview's zoom menu.
-enum ZNPreviewZoomStop : int {
-    kZNPreviewZoomFit = 0,
-    kZNPreviewZoomFill,
-    kZNPreviewZoom100,
-    kZNPreviewZoom200,
-};
 
 class IZNModuleView : public QObject, public CBaseCore
 {
