@@ -266,6 +266,16 @@ void ZNCoreView::paintEvent(QPaintEvent *)
         painter.setClipRect(rest);
         drawPatch(painter, mPatch, QPointF());
         painter.restore();
+        // Without a line the seam between "before" and "after" is invisible
+        // wherever the two halves look alike; a light line with a dark edge
+        // shows on bright and dark photos.
+        const QPointF from = horizontal ? first.topRight() : first.bottomLeft();
+        const QPointF to = horizontal ? first.bottomRight() : first.bottomRight();
+        const QPointF edge = horizontal ? QPointF(-1, 0) : QPointF(0, -1);
+        painter.setPen(QPen(QColor(0, 0, 0, 150), 1));
+        painter.drawLine(from + edge, to + edge);
+        painter.setPen(QPen(QColor(255, 255, 255, 220), 1));
+        painter.drawLine(from, to);
         break;
     }
     default:

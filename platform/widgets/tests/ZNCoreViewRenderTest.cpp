@@ -425,11 +425,12 @@ TEST_F(RenderedView, ComparisonModesShowBeforeWhereTheyShould)
         uint32_t mode;
         QPoint beforeAt;
         QPoint afterAt;
+        QPoint dividerAt;   // a split shows where "before" ends; (-1, -1): no line
     } cases[] = {
-        {kZNCoreViewDisplaySplitH, QPoint(100, 150), QPoint(300, 150)},
-        {kZNCoreViewDisplaySplitV, QPoint(200, 75), QPoint(200, 225)},
-        {kZNCoreViewDisplaySideBySideH, QPoint(100, 150), QPoint(300, 150)},
-        {kZNCoreViewDisplaySideBySideV, QPoint(200, 75), QPoint(200, 225)},
+        {kZNCoreViewDisplaySplitH, QPoint(100, 150), QPoint(300, 150), QPoint(200, 150)},
+        {kZNCoreViewDisplaySplitV, QPoint(200, 75), QPoint(200, 225), QPoint(200, 150)},
+        {kZNCoreViewDisplaySideBySideH, QPoint(100, 150), QPoint(300, 150), QPoint(-1, -1)},
+        {kZNCoreViewDisplaySideBySideV, QPoint(200, 75), QPoint(200, 225), QPoint(-1, -1)},
     };
     for (const auto &c : cases) {
         const int renders = controller->renderCount();
@@ -445,6 +446,11 @@ TEST_F(RenderedView, ComparisonModesShowBeforeWhereTheyShould)
         const QImage shot = view.grab().toImage();
         EXPECT_TRUE(isGrey(shot.pixel(c.beforeAt))) << std::hex << c.mode << " " << std::hex << shot.pixel(c.beforeAt);
         EXPECT_TRUE(isRed(shot.pixel(c.afterAt))) << std::hex << c.mode << " " << std::hex << shot.pixel(c.afterAt);
+        if (c.dividerAt.x() >= 0) {
+            const QRgb line = shot.pixel(c.dividerAt);
+            EXPECT_FALSE(isGrey(line) || isRed(line)) << std::hex << c.mode << " " << line;
+            EXPECT_GT(qGray(line), 200) << std::hex << c.mode;
+        }
     }
 
     controller->setDisplayMode(kZNCoreViewDisplaySingle);
