@@ -2,13 +2,15 @@
 
 // Helpers of the benchmarks that write photos through our document layer
 // and hand the same pixels to a command-line tool: a flat document of an
-// image, one save of it, and the 8-bit PPM most tools read.
+// image, one save of it, the 8-bit PPM most tools read, and the photo and
+// tiny image the comparisons start from.
 
 #include "platform/core/ZNImage.h"
 #include "platform/corefoundation/CFURL.h"
 #include "platform/document/ZNDoc.h"
 #include "platform/document/ZNDocURLPath.h"
 #include "platform/document/ZNImageFormatOptions.h"
+#include "platform/document/ZNImageFormatRead.h"
 #include "platform/document/ZNImageFormatWrite.h"
 
 #include <QtCore/QFile>
@@ -26,6 +28,27 @@ inline ZNDocRef docOf(ZNImageRef image)
                                          ZNImageGetNumPlanes(image), 1, 300.0, 300.0);
     ZNDocSetCompositeImage(doc, image);
     return doc;
+}
+
+// The photo of a file at width x height, as read (one reference); null
+// when the file does not read.
+inline ZNImageRef photoAt(const QString &path, int32_t width, int32_t height)
+{
+    ZNDocRef photo = nullptr;
+    if (ZNImageFormatCreateDocFromFile(path, nullptr, nullptr, &photo) != 0)
+        return nullptr;
+    ZNImageRef image = ZNImageFormatCreateThumbnailFromImage(ZNDocGetCompositeOrFirstLayerImage(photo), width, height);
+    ZNDocRelease(photo);
+    return image;
+}
+
+// A 16 x 16 8-bit RGB image (one reference): the tools' runs on a file
+// this small time their start-up.
+inline ZNImageRef tinyImage()
+{
+    ZNImageRef tiny = nullptr;
+    ZNImageCreateWithParams2(ZNRect{0, 0, 16, 16}, 8, 3, kZNImageModelRGB, &tiny);
+    return tiny;
 }
 
 inline int save(ZNDocRef doc, const QString &path, int type, int quality = 90, int threads = 0)

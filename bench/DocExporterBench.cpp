@@ -62,11 +62,9 @@ struct Fixture {
         QDir().mkpath(folder);
         PCModel::registerClasses();
         ZNCorePixelCreator::sharedInstance()->startup();
-        ZNDocRef photo = nullptr;
-        if (ZNImageFormatCreateDocFromFile(kCameraJpeg, nullptr, nullptr, &photo) != 0)
+        ZNImageRef big = bench::photoAt(kCameraJpeg, 6000, 4000);
+        if (!big)
             return;
-        ZNImageRef big = ZNImageFormatCreateThumbnailFromImage(ZNDocGetCompositeOrFirstLayerImage(photo), 6000, 4000);
-        ZNDocRelease(photo);
         ZNImageRef wide = nullptr;
         ZNImageConvertToDepth(big, 16, &wide);
         doc = ZNRef<PCStackDocCtrlr>(new PCStackDocCtrlr);
@@ -77,8 +75,7 @@ struct Fixture {
         ZNImageRelease(wide);
         ZNImageRelease(big);
 
-        ZNImageRef tiny = nullptr;
-        ZNImageCreateWithParams2(ZNRect{0, 0, 16, 16}, 8, 3, kZNImageModelRGB, &tiny);
+        ZNImageRef tiny = bench::tinyImage();
         ZNImageRef tiny16 = nullptr;
         ZNImageConvertToDepth(tiny, 16, &tiny16);
         writePpm(tiny, path("tiny.ppm"));
@@ -145,13 +142,8 @@ BENCHMARK(BM_TiffExportAgainstTiffcp)->Unit(benchmark::kMillisecond)->UseManualT
 
 int main(int argc, char **argv)
 {
-    PairReporter reporter;
-    if (!runPairedBenchmarks(&argc, argv, reporter))
-        return 1;
-    printPairTargets(reporter, {
+    return runPairedMain(argc, argv, {
         {"BM_JpegExportAgainstVips", "24 MP 16-bit stack document exported to JPEG Q90 against vips copy", 1.5},
         {"BM_TiffExportAgainstTiffcp", "24 MP 16-bit stack document exported to 16-bit LZW TIFF against tiffcp", 1.5},
     });
-    benchmark::Shutdown();
-    return 0;
 }

@@ -166,14 +166,9 @@ BENCHMARK(BM_HeicDecodeAgainstHeifConvert)->Unit(benchmark::kMillisecond)->UseMa
 
 int main(int argc, char **argv)
 {
-    PairReporter reporter;
-    if (!runPairedBenchmarks(&argc, argv, reporter))
-        return 1;
-    printPairTargets(reporter, {
+    return runPairedMain(argc, argv, {
         {"BM_JpegDecodeAgainstDjpeg", "18 MP JPEG decode against djpeg", 1.1},
         {"BM_TiffLzwWriteAgainstTiffcp", "16-bit LZW TIFF write against tiffcp -c lzw", 1.3},
         {"BM_HeicDecodeAgainstHeifConvert", "HEIC decode against heif-convert", 1.2},
     });
-    benchmark::Shutdown();
-    return 0;
 }

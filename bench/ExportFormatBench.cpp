@@ -60,11 +60,9 @@ struct Fixture {
     Fixture()
     {
         QDir().mkpath(folder);
-        ZNDocRef photo = nullptr;
-        if (ZNImageFormatCreateDocFromFile(kCameraJpeg, nullptr, nullptr, &photo) != 0)
+        ZNImageRef big = bench::photoAt(kCameraJpeg, 6000, 4000);
+        if (!big)
             return;
-        ZNImageRef big = ZNImageFormatCreateThumbnailFromImage(ZNDocGetCompositeOrFirstLayerImage(photo), 6000, 4000);
-        ZNDocRelease(photo);
         ZNImageRef wide = nullptr;
         ZNImageConvertToDepth(big, 16, &wide);
         doc8 = docOf(big);
@@ -75,8 +73,7 @@ struct Fixture {
         ZNImageRelease(wide);
         ZNImageRelease(big);
 
-        ZNImageRef tiny = nullptr;
-        ZNImageCreateWithParams2(ZNRect{0, 0, 16, 16}, 8, 3, kZNImageModelRGB, &tiny);
+        ZNImageRef tiny = bench::tinyImage();
         ZNImageRef tiny16 = nullptr;
         ZNImageConvertToDepth(tiny, 16, &tiny16);
         ZNDocRef tinyDoc = docOf(tiny);
@@ -170,15 +167,10 @@ BENCHMARK(BM_DngWriteAgainstTiffcp)->Unit(benchmark::kMillisecond)->UseManualTim
 
 int main(int argc, char **argv)
 {
-    PairReporter reporter;
-    if (!runPairedBenchmarks(&argc, argv, reporter))
-        return 1;
-    printPairTargets(reporter, {
+    return runPairedMain(argc, argv, {
         {"BM_HeicWriteAgainstHeifEnc", "24 MP HEIC write against heif-enc -q 90", 1.2},
         {"BM_JxlWriteAgainstCjxl", "24 MP JPEG XL write against cjxl -d 1 -e 7", 1.2},
         {"BM_Jp2WriteAgainstOpjCompress", "24 MP JPEG 2000 write against opj_compress -r 5", 1.2},
         {"BM_DngWriteAgainstTiffcp", "24 MP 16-bit linear DNG write against tiffcp", 1.5},
     });
-    benchmark::Shutdown();
-    return 0;
 }

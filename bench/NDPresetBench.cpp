@@ -190,13 +190,8 @@ BENCHMARK(BM_SavePreset10KBAgainstShell)->Unit(benchmark::kMillisecond)->UseManu
 
 int main(int argc, char **argv)
 {
-    PairReporter reporter;
-    if (!runPairedBenchmarks(&argc, argv, reporter))
-        return 1;
-    printPairTargets(reporter, {
+    return runPairedMain(argc, argv, {
         {"BM_ListCategoryOf10000AgainstShell", "listing a category of 10,000 presets against the sqlite3 shell", 2.0},
         {"BM_SavePreset10KBAgainstShell", "20 savePreset of 10 KB against the sqlite3 shell", 2.0},
     });
-    benchmark::Shutdown();
-    return 0;
 }

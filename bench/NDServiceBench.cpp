@@ -256,13 +256,8 @@ BENCHMARK(BM_Store100KBWithSidecarAgainstShell)->Unit(benchmark::kMillisecond)->
 
 int main(int argc, char **argv)
 {
-    PairReporter reporter;
-    if (!runPairedBenchmarks(&argc, argv, reporter))
-        return 1;
-    printPairTargets(reporter, {
+    return runPairedMain(argc, argv, {
         {"BM_ReadFrom4ThreadsAgainstShell", "4,000 settings reads from 4 threads against the sqlite3 shell", 2.0},
         {"BM_Store100KBWithSidecarAgainstShell", "20 stores of 100 KB with sidecar against the sqlite3 shell", 2.0},
     });
-    benchmark::Shutdown();
-    return 0;
 }

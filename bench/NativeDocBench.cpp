@@ -202,18 +202,16 @@ BENCHMARK(BM_HalfProxyAgainstOpjCompress)->Unit(benchmark::kMillisecond)->UseMan
 
 int main(int argc, char **argv)
 {
-    PairReporter reporter;
-    if (!runPairedBenchmarks(&argc, argv, reporter))
-        return 1;
-    printPairTargets(reporter, {
-        {"BM_SaveReloadAgainstTiffcpZip", "24 MP 3-layer 16-bit save and reload against tiffcp -c zip + tiffinfo -D",
-         1.5},
-        {"BM_HalfProxyAgainstOpjCompress", "half-size JPEG 2000 proxy against opj_compress", 1.3},
-    });
-    const double size = reporter.counter("BM_SaveReloadAgainstTiffcpZip", "size_ratio");
-    if (size > 0)
-        std::printf("file size against the deflate TIFF: ratio %.2fx (target <= 1.1x: %s)\n", size,
-                    size <= 1.1 ? "met" : "MISSED");
-    benchmark::Shutdown();
-    return 0;
+    return runPairedMain(argc, argv,
+                         {
+                             {"BM_SaveReloadAgainstTiffcpZip",
+                              "24 MP 3-layer 16-bit save and reload against tiffcp -c zip + tiffinfo -D", 1.5},
+                             {"BM_HalfProxyAgainstOpjCompress", "half-size JPEG 2000 proxy against opj_compress", 1.3},
+                         },
+                         [](const PairReporter &reporter) {
+                             const double size = reporter.counter("BM_SaveReloadAgainstTiffcpZip", "size_ratio");
+                             if (size > 0)
+                                 std::printf("file size against the deflate TIFF: ratio %.2fx (target <= 1.1x: %s)\n",
+                                             size, size <= 1.1 ? "met" : "MISSED");
+                         });
 }

@@ -213,16 +213,16 @@ BENCHMARK(BM_PsdMergedReadAgainstConvert)->Unit(benchmark::kMillisecond)->UseMan
 
 int main(int argc, char **argv)
 {
-    PairReporter reporter;
-    if (!runPairedBenchmarks(&argc, argv, reporter))
-        return 1;
-    printPairTargets(reporter, {
-        {"BM_PsdWriteAgainstConvert", "3-layer 16-bit 24 MP PSD write against convert", 1.0},
-        {"BM_PsdMergedReadAgainstConvert", "PSD merged picture read against convert", 1.0},
-    });
-    const double added = reporter.counter("BM_PsdWriteAgainstConvert", "added_peak_mb");
-    const double document = reporter.counter("BM_PsdWriteAgainstConvert", "document_mb");
-    if (document > 0)
-        std::printf("PSD write: peak memory added %.1f MB beside a document of %.1f MB\n", added, document);
-    return 0;
+    return runPairedMain(argc, argv,
+                         {
+                             {"BM_PsdWriteAgainstConvert", "3-layer 16-bit 24 MP PSD write against convert", 1.0},
+                             {"BM_PsdMergedReadAgainstConvert", "PSD merged picture read against convert", 1.0},
+                         },
+                         [](const PairReporter &reporter) {
+                             const double added = reporter.counter("BM_PsdWriteAgainstConvert", "added_peak_mb");
+                             const double document = reporter.counter("BM_PsdWriteAgainstConvert", "document_mb");
+                             if (document > 0)
+                                 std::printf("PSD write: peak memory added %.1f MB beside a document of %.1f MB\n",
+                                             added, document);
+                         });
 }

@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <string>
@@ -80,4 +81,21 @@ inline void printPairTargets(const PairReporter &reporter, std::initializer_list
                         reporter.counter(pair.benchmark, "ours_ms"), reporter.counter(pair.benchmark, "tool_ms"), ratio,
                         pair.target, ratio <= pair.target ? "met" : "MISSED");
     }
+}
+
+// The whole main() of a comparing benchmark: runs the benchmarks the
+// command line selects, prints a line a pair, then calls after (lines of
+// its own from the counters, clean-up). 1 for an argument the library does
+// not know.
+inline int runPairedMain(int argc, char **argv, std::initializer_list<PairTarget> pairs,
+                         const std::function<void(const PairReporter &)> &after = {})
+{
+    PairReporter reporter;
+    if (!runPairedBenchmarks(&argc, argv, reporter))
+        return 1;
+    printPairTargets(reporter, pairs);
+    if (after)
+        after(reporter);
+    benchmark::Shutdown();
+    return 0;
 }

@@ -1,7 +1,26 @@
 // rawprobe FILE...: prints the IFD tree of each raw file and the decoder
 // class that the raw parser chooses for it (or why none fits).
 // rawprobe --png OUT.png FILE: decodes FILE and writes its cropped raw
-// samples (the mosaic) as a 16-bit grey PNG.
+// samples (the mosaic) as a 16-bit grey PNG, or a three-layer image as a
+// 16-bit RGB PNG.
+// rawprobe --engine [--data DIR] FILE...: runs each file through the
+// engine's raw file support with the camera support data of DIR (the
+// build's generated data by default) and prints the parse status, the
+// camera entry found and the result of the decode.
+// rawprobe --source [--data DIR] OUTDIR FILE...: the engine's raw source of
+// each file (RawprobeSource.cpp).
+//
+// rawprobe --lut LOOK IN OUT.png: applies a .cube or .3dl look to an image
+// through the engine's lookup table and writes a PNG.
+//
+// rawprobe --setup [--data DIR] FILE...: the proxy builder's source set-up
+// of each file beside its raw source (RawprobeSetup.cpp).
+//
+// rawprobe --tables [--data DIR] FILE PLOT.png: the develop tables of FILE
+// at three temperatures, with a plot of the curves (RawprobeTables.cpp).
+//
+// rawprobe --demosaic [--data DIR] [--hot] OUTDIR FILE...: each file
+// demosaiced to a viewable PNG (RawprobeDemosaic.cpp).
 
 #include "rawengine/decoders/FileMap.h"
 #include "rawengine/decoders/LibRawDecoder.h"
@@ -9,6 +28,13 @@
 #include "rawengine/decoders/RawParser.h"
 #include "rawengine/decoders/TiffBasedDecoder.h"
 #include "rawengine/decoders/TiffParser.h"
+#include "rawengine/decoders/X3fDecoder.h"
+
+#include "rawengine/camera/ZNRawFileSupport.h"
+#include "rawengine/decoders/RawDecoder.h"
+
+#include <QtCore/QJsonDocument>
+#include <QtCore/QString>
 
 #include <png.h>
 
@@ -98,6 +124,8 @@ int probe(const char *path)
             name = tiff->decoderName();
         else if (const auto *libraw = dynamic_cast<const LibRawDecoder *>(decoder.get()))
             name = libraw->decoderName();
+        else if (dynamic_cast<const X3fDecoder *>(decoder.get()))
+            name = "X3fDecoder";
         std::printf("decoder: %s (version %d)\n", name, decoder->decoderVersion);
     } catch (const RawDecoderException &e) {
         std::printf("no decoder: %s\n", e.what());
@@ -119,7 +147,13 @@ int writePng(const char *out, const char *path)
     try {
         RawParser parser(&file);
         std::unique_ptr<RawDecoder> decoder = parser.makeDecoder();
-        decoder->verifySupport(nullptr);
+        // Without a camera list some decoders refuse every named camera; the
+        // pixels are still worth looking at.
+        try {
+            decoder->verifySupport(nullptr);
+        } catch (const RawDecoderException &e) {
+            std::fprintf(stderr, "camera check: %s\n", e.what());
+        }
         raw = decoder->decodeImage();
         decoder->decodeMetadata(nullptr);
     } catch (const RawDecoderException &e) {
@@ -146,8 +180,12 @@ int writePng(const char *out, const char *path)
         return 1;
     }
     png_init_io(png, f);
-    const uint32_t width = uint32_t(raw->dim.x) * raw->getCpp();
-    png_set_IHDR(png, info, width, uint32_t(raw->dim.y), 16, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+    // Three-layer images (X3F) are written as RGB, everything else as grey
+    // samples side by side.
+    const bool rgb = raw->getCpp() == 3;
+    const uint32_t width = uint32_t(raw->dim.x) * (rgb ? 1 : raw->getCpp());
+    png_set_IHDR(png, info, width, uint32_t(raw->dim.y), 16, rgb ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY,
+                 PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     png_set_swap(png); // samples are in host (little-endian) order
@@ -159,14 +197,90 @@ int writePng(const char *out, const char *path)
     return 0;
 }
 
+int engineProbe(const char *path)
+{
+    std::printf("== %s\n", path);
+    ZNRawFileSupport support;
+    const bool parsed = support.parseFile(QString::fromLocal8Bit(path));
+    std::printf("parse: %s, status %d%s\n", parsed ? "ok" : "failed", support.lastError(),
+                support.isDNG() ? ", DNG" : "");
+    RawDecoder *decoder = support.decoder();
+    if (!decoder || !decoder->mRaw.get())
+        return parsed ? 0 : 1;
+    // The camera as the file names it; the metadata step fills these in.
+    bool decoded = false;
+    if (parsed)
+        decoded = support.decodeFile();
+    const ImageMetaData &meta = decoder->mRaw->metadata;
+    const QString make = QString::fromStdString(meta.make);
+    const QString model = QString::fromStdString(meta.model);
+    const bool found = support.fetchCameraInfoAlt(make, model)
+                       || support.fetchCameraInfo(make + QLatin1Char(' ') + model);
+    std::printf("camera: \"%s\" \"%s\" -> %s\n", meta.make.c_str(), meta.model.c_str(),
+                found ? (support.altId().isEmpty() ? "DNG data" : qPrintable(support.altId())) : "no entry");
+    if (found && !support.cameraInfo().isEmpty())
+        std::printf("  %s\n", QJsonDocument(support.cameraInfo()).toJson(QJsonDocument::Compact).constData());
+    if (parsed) {
+        std::printf("decode: %s", decoded ? "ok" : "failed");
+        if (decoded)
+            std::printf(", %d x %d, ISO %d, white %d", decoder->mRaw->dim.x, decoder->mRaw->dim.y, meta.isoSpeed,
+                        decoder->mRaw->whitePoint);
+        std::printf("\n");
+    }
+    return parsed && decoded ? 0 : 1;
+}
+
+int engineMain(int argc, char **argv)
+{
+    QString dir = QStringLiteral(RAWPROBE_DATA_DIR);
+    int first = 2;
+    if (argc > 3 && std::string(argv[2]) == "--data") {
+        dir = QString::fromLocal8Bit(argv[3]);
+        first = 4;
+    }
+    if (!ZNRawFileSupport::loadCameraSupportFiles(dir + QStringLiteral("/cameras.xml"),
+                                                  dir + QStringLiteral("/camera_spec.jsn"),
+                                                  dir + QStringLiteral("/iso_spec.jsn"), true)) {
+        std::fprintf(stderr, "cannot load the camera support data of %s\n", qPrintable(dir));
+        return 2;
+    }
+    int rc = 0;
+    for (int i = first; i < argc; ++i)
+        rc |= engineProbe(argv[i]);
+    return rc;
+}
+
 } // namespace
+
+// RawprobeLook.cpp
+int rawprobeApplyLook(const char *lookPath, const char *inPath, const char *outPath);
+// RawprobeSource.cpp
+int rawprobeSource(int argc, char **argv);
+// RawprobeSetup.cpp
+int rawprobeSetup(int argc, char **argv);
+// RawprobeTables.cpp
+int rawprobeTables(int argc, char **argv);
+// RawprobeDemosaic.cpp
+int rawprobeDemosaic(int argc, char **argv);
 
 int main(int argc, char **argv)
 {
+    if (argc == 5 && std::string(argv[1]) == "--lut")
+        return rawprobeApplyLook(argv[2], argv[3], argv[4]);
+    if (argc >= 3 && std::string(argv[1]) == "--engine")
+        return engineMain(argc, argv);
+    if (argc >= 2 && std::string(argv[1]) == "--source")
+        return rawprobeSource(argc, argv);
+    if (argc >= 2 && std::string(argv[1]) == "--setup")
+        return rawprobeSetup(argc, argv);
+    if (argc >= 2 && std::string(argv[1]) == "--tables")
+        return rawprobeTables(argc, argv);
+    if (argc >= 2 && std::string(argv[1]) == "--demosaic")
+        return rawprobeDemosaic(argc, argv);
     if (argc == 4 && std::string(argv[1]) == "--png")
         return writePng(argv[2], argv[3]);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: rawprobe FILE... | rawprobe --png OUT.png FILE\n");
+        std::fprintf(stderr, "usage: rawprobe FILE... | rawprobe --png OUT.png FILE | rawprobe --engine [--data DIR] FILE...\n");
         return 2;
     }
     int rc = 0;

@@ -23,6 +23,8 @@ PACKAGES=(
   xvfb xauth
   # Independent readers of the layered PSD files the document layer writes.
   imagemagick python3-psd-tools
+  # tiffinfo reads back the export runner's 16-bit TIFFs in its tests.
+  libtiff-tools
 )
 # The tools the benchmarks are set against; tests do not need them, so
 # only scripts/bench.sh installs them.
@@ -30,7 +32,7 @@ PACKAGES=(
 # internal error on some files under -fsanitize=thread, and clang 14 does not
 # take structured bindings into lambdas; OpenMP code links clang's own runtime.
 SANITIZE_PACKAGES=(clang-16 libclang-rt-16-dev libomp-16-dev)
-BENCH_PACKAGES=(libvips-tools libjpeg-turbo-progs libtiff-tools libheif-examples libopenjp2-tools gmic libjxl-tools)
+BENCH_PACKAGES=(libvips-tools libjpeg-turbo-progs libtiff-tools libheif-examples libopenjp2-tools gmic libjxl-tools iperf3)
 
 hd_install() {
   local missing=()

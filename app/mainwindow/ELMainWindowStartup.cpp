@@ -4,6 +4,7 @@
 // without a log entry.
 
 #include "app/mainwindow/ELMainWindow.h"
+#include "app/mainwindow/ELExportEnvironment.h"
 
 #include "app/mainwindow/ELMainWindowUi.h"
 #include "app/mainwindow/ELMainWindowVolumeChangeListener.h"
@@ -380,6 +381,7 @@ int ELMainWindow::initializeServices()
 
     if (const int result = BRImportMgr::create(mBackgroundTaskMgr))
         return EL_STEP_FAILED(result);
+    ELInstallExportEnvironment(this, ELSettings::sharedInstance());
     if (const int result = ELExportMgr::sharedInstance()->setup(mBackgroundTaskMgr))
         return EL_STEP_FAILED(result);
     BRPublishController::init();

@@ -96,6 +96,9 @@ struct ELCachedSettings
     QString lastQuickExportAfterSaving = QStringLiteral("do-nothing");
     QString lastPresetExportPath;
     QByteArray batchSettingsBM;
+    bool exportInBackground = true;
+    QByteArray exportDlgGeometry;
+    int browseDebug = 0;
     QByteArray perCameraDefaultSettings;
     bool photoshopTargetLayer = true;
     bool photoshopStartWithLastUsedSettings = true;

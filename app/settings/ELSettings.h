@@ -439,6 +439,26 @@ public:
     std::vector<ZNQtPath> exportMRUPaths() const;
     void addExportMRUPath(const ZNQtPath &folder);
     EL_CACHED_VALUE(QString, lastPresetExportPath, LastPresetExportPath)
+    // The export dialog's choices. The enabled presets ("ExportDlgEnabledPresets":
+    // Base64 of indented JSON {"presets": [ids]}) and the last used preset
+    // ("ExportDlgLastPreset") are stored at once; unreadable values read as
+    // none.
+    QList<QByteArray> exportDlgEnabledPresets() const;
+    void setExportDlgEnabledPresets(const QList<QByteArray> &ids);
+    QByteArray exportDlgLastPreset() const;
+    void setExportDlgLastPreset(const QByteArray &id);
+    // Whether the dialog warns before exporting with several presets; true
+    // when absent. Stored at once.
+    bool exportShowMultiplePresetWarning() const;
+    void setExportShowMultiplePresetWarning(bool show);
+    // The user's answer about an export preset's script command (1 may run,
+    // 0 may not, -1 never asked), kept per command text. Stored at once.
+    int exportScriptDecision(const QString &command) const;
+    void setExportScriptDecision(const QString &command, bool approved);
+    EL_CACHED_VALUE(bool, exportInBackground, ExportInBackground)
+    EL_CACHED_VALUE(QByteArray, exportDlgGeometry, ExportDlgGeometry)
+    // Above 0 the export dialog offers its logging box, checked.
+    EL_CACHED_VALUE(int, browseDebug, BrowseDebug)
     EL_CACHED_VALUE(QByteArray, batchSettingsBM, BatchSettingsBM)
     // The per-camera default presets as JSON text (ELPerCameraDefaultSettings).
     EL_CACHED_VALUE(QByteArray, perCameraDefaultSettings, PerCameraDefaultSettings)

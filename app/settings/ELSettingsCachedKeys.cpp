@@ -107,6 +107,9 @@ const std::vector<ELCachedKey> &ELSettings::cachedKeys()
 
         {"MaxVRAMUsageHintPercent", &C::maxVRAMUsageHintPercent, 80},
         {"BatchSettingsBM", &C::batchSettingsBM, QVariant()},
+        {"ExportInBackground", &C::exportInBackground, true},
+        {"ExportDlgGeometry", &C::exportDlgGeometry, QVariant()},
+        {"BrowseDebug", &C::browseDebug, 0},
         {"PerCameraDefaultSettings", &C::perCameraDefaultSettings, QVariant()},
 
         {"LegacyCropResolutionUnits", &C::legacyCropResolutionUnits, QVariant(), &S::defaultCropResolutionUnits},

@@ -81,21 +81,12 @@ TEST_F(ProxyRequests, ProcessIdIsThisProcess)
 
 TEST_F(ProxyRequests, OtherRequestsGetAnEmptyReply)
 {
-    const struct {
-        const char *command;
-        bool noted;  // a round-trip command this build cannot serve yet
-    } cases[] = {
-        {nullptr, false},           {"run_plugin", true},    {"proxy_finished", true},
-        {"proxy_cancel", true},     {"apply_changes", true}, {"Server_Info", false},
-        {"something_else", false},
-    };
-    for (const auto &c : cases) {
-        LogCapture log;
-        Exchange exchange(c.command);
-        EXPECT_EQ(proxy->handleServerRequest(exchange.msg), 0) << c.command;
-        EXPECT_TRUE(exchange.replyIsEmpty()) << c.command;
-        if (c.command)
-            EXPECT_EQ(log.contains(QStringLiteral("\"%1\"").arg(QLatin1String(c.command))), c.noted) << c.command;
+    // The round trip's own commands are covered with a plug-in peer
+    // (ELProxyRoundTripTest); commands are matched exactly.
+    for (const char *command : {static_cast<const char *>(nullptr), "Server_Info", "something_else"}) {
+        Exchange exchange(command);
+        EXPECT_EQ(proxy->handleServerRequest(exchange.msg), 0) << command;
+        EXPECT_TRUE(exchange.replyIsEmpty()) << command;
         EXPECT_FALSE(proxy->hasCurrentRun());
     }
 }

@@ -136,7 +136,7 @@ std::shared_ptr<ELExportParams2> ELExportParams2::clone(bool withName) const
     copy->subfolder = subfolder;
     copy->subfolderEnabled = subfolderEnabled;
     copy->processIn16Bit = processIn16Bit;
-    copy->threads = threads;
+    copy->threads = threads.load();
     copy->useGPU = useGPU;
     copy->mergeLayers = mergeLayers;
     copy->collisionAction = collisionAction;
@@ -270,7 +270,7 @@ QJsonObject ELExportParams2::toJson() const
     o.insert(QLatin1String("quality"), quality);
     o.insert(QLatin1String("colorProfile"), colorProfile);
     o.insert(QLatin1String("processIn16Bit"), processIn16Bit);
-    o.insert(QLatin1String("threads"), threads);
+    o.insert(QLatin1String("threads"), threads.load());
     o.insert(QLatin1String("useGPU"), useGPU);
     o.insert(QLatin1String("mergeLayers"), mergeLayers);
     o.insert(QLatin1String("collisionAction"), collisionAction);

@@ -22,6 +22,7 @@
 #include <QtCore/QList>
 #include <QtCore/QString>
 
+#include <atomic>
 #include <memory>
 
 class ELRenameRules;
@@ -118,7 +119,9 @@ public:
     QString subfolder;
     bool subfolderEnabled = false;
     bool processIn16Bit = true;
-    int threads = 1;
+    // Written from the GUI thread while a queued background export reads
+    // it, so one atomic value.
+    std::atomic<int> threads{1};
     bool useGPU = false;
     bool mergeLayers = true;
     int collisionAction = 0;   // 0 keep both, 1 skip, 2 replace

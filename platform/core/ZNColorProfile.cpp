@@ -51,12 +51,15 @@ const CFStringRef kZNColorProfileDisplayNameProPhoto22 = CFSTR("ProPhoto RGB (Ga
 const CFStringRef kZNColorProfileDisplayNameITUR_2100_PQ = CFSTR("ITU-R BT.2100 PQ");
 const CFStringRef kZNColorProfileSubFolder = CFSTR("ColorProfiles");
 
-bool ZNMatrix3Invert(const double m[3][3], double out[3][3])
+double ZNMatrix3Determinant(const double m[3][3])
 {
-    const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0])
+    return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0])
         + m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
-    if (std::abs(det) < 1e-12)
-        return false;
+}
+
+void ZNMatrix3InvertUnchecked(const double m[3][3], double out[3][3])
+{
+    const double det = ZNMatrix3Determinant(m);
     out[0][0] = (m[1][1] * m[2][2] - m[1][2] * m[2][1]) / det;
     out[0][1] = (m[0][2] * m[2][1] - m[0][1] * m[2][2]) / det;
     out[0][2] = (m[0][1] * m[1][2] - m[0][2] * m[1][1]) / det;
@@ -66,7 +69,21 @@ bool ZNMatrix3Invert(const double m[3][3], double out[3][3])
     out[2][0] = (m[1][0] * m[2][1] - m[1][1] * m[2][0]) / det;
     out[2][1] = (m[0][1] * m[2][0] - m[0][0] * m[2][1]) / det;
     out[2][2] = (m[0][0] * m[1][1] - m[0][1] * m[1][0]) / det;
+}
+
+bool ZNMatrix3Invert(const double m[3][3], double out[3][3])
+{
+    if (std::abs(ZNMatrix3Determinant(m)) < 1e-12)
+        return false;
+    ZNMatrix3InvertUnchecked(m, out);
     return true;
+}
+
+void ZNMatrix3Multiply(const double a[3][3], const double b[3][3], double out[3][3])
+{
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            out[r][c] = a[r][0] * b[0][c] + a[r][1] * b[1][c] + a[r][2] * b[2][c];
 }
 
 namespace {
@@ -926,14 +943,12 @@ std::unique_ptr<MatrixShaper16> makeMatrixShaper16(cmsHPROFILE from, cmsHPROFILE
     double targetInverse[3][3];
     if (!colourantMatrix(from, source) || !colourantMatrix(to, target) || !ZNMatrix3Invert(target, targetInverse))
         return nullptr;
+    double matrix[3][3];
+    ZNMatrix3Multiply(targetInverse, source, matrix);
     auto shaper = std::make_unique<MatrixShaper16>();
     for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) {
-            double sum = 0;
-            for (int k = 0; k < 3; ++k)
-                sum += targetInverse[r][k] * source[k][c];
-            shaper->matrix[r][c] = float(sum);
-        }
+        for (int c = 0; c < 3; ++c)
+            shaper->matrix[r][c] = float(matrix[r][c]);
     const cmsTagSignature curves[3] = {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag};
     for (int c = 0; c < 3; ++c) {
         const auto *in = static_cast<const cmsToneCurve *>(cmsReadTag(from, curves[c]));

@@ -201,8 +201,15 @@ int ZNColorProfileGetICCProfilesCopy(CFArrayRef *outDescs);
 // Output-device ("printer") profiles of the folders.
 int ZNColorProfileGetPrinterProfilesCopy(CFArrayRef *outDescs);
 
+// Row-major 3 x 3 matrices of doubles. out may not alias an input.
 // The inverse of a 3 x 3 matrix; false when it is singular.
 bool ZNMatrix3Invert(const double m[3][3], double out[3][3]);
+// The adjugate of m divided by its determinant, with no check: a singular m
+// gives infinite or not-a-number entries.
+void ZNMatrix3InvertUnchecked(const double m[3][3], double out[3][3]);
+double ZNMatrix3Determinant(const double m[3][3]);
+// out = a x b.
+void ZNMatrix3Multiply(const double a[3][3], const double b[3][3], double out[3][3]);
 CFStringRef ZNColorProfileDescGetDisplayName(ZNColorProfileDescRef desc);
 int ZNColorProfileDescGetType(ZNColorProfileDescRef desc);
 // The file path; empty for a standard profile.

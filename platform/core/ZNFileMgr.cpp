@@ -1,5 +1,7 @@
 #include "platform/core/ZNFileMgr.h"
 
+#include "platform/core/ZNLog.h"
+#include "platform/core/ZNProduct.h"
 #include "platform/corefoundation/CFData.h"
 #include "platform/corefoundation/CFQtBridge.h"
 #include "platform/corefoundation/CFString.h"
@@ -144,4 +146,22 @@ int ZNFileMgrReplaceFileWithFile(CFURLRef source, CFURLRef target)
                                                                                   : (0666 & ~processUmask());
     ::chmod(fromName.constData(), mode);
     return ::rename(fromName.constData(), QFile::encodeName(to).constData()) == 0 ? 0 : kErrNotMade;
+}
+
+int ZNFileMgrGetFolderPathCopy(ZNProductRef product, int kind, CFStringRef subPath, CFURLRef *outURL)
+{
+    if (outURL)
+        *outURL = nullptr;
+    if (!product || !outURL) {
+        ZN_LOG_EVENT(1026);
+        return 1026;
+    }
+    switch (kind) {
+    case kZNFileMgrFolderPlugins:
+        return ZNProductGetSupportURLCopy(product, 1, kZNProductSupportPlugins, subPath, false, outURL);
+    case kZNFileMgrFolderProxyInfo:
+        return ZNProductGetSupportURLCopy(product, 1, kZNProductSupportGeneral, subPath, false, outURL);
+    default:
+        return 1009;
+    }
 }

@@ -29,3 +29,18 @@ int ZNFileMgrCreateUniqueFileNameTemp(CFURLRef folder, CFStringRef prefix, int f
 // or the new one, never a mix). Both must lie in the same folder (1005
 // otherwise) and source must exist (1059); 1002 when the rename fails.
 int ZNFileMgrReplaceFileWithFile(CFURLRef source, CFURLRef target);
+
+typedef const struct ZNProduct *ZNProductRef;
+
+// Folders the host bridge looks things up in, as directory URLs (one
+// reference for the caller) with subPath (may be null) appended:
+// kind 8, the product's plug-in folder ("Plugins" below its support
+// folder), against which relative plug-in paths are resolved; kind 12, the
+// product's own support folder ("Support"), which holds the
+// proxy-information list. 1026 without a product or out argument, 1009 for
+// another kind.
+enum : int {
+    kZNFileMgrFolderPlugins = 8,
+    kZNFileMgrFolderProxyInfo = 12,
+};
+int ZNFileMgrGetFolderPathCopy(ZNProductRef product, int kind, CFStringRef subPath, CFURLRef *outURL);

@@ -1,5 +1,7 @@
 #include "platform/core/ZNHttpMessage.h"
 
+#include "platform/core/ZNBinaryPlist.h"
+
 #include "platform/core/ZNLog.h"
 #include "platform/corefoundation/CFArray.h"
 #include "platform/corefoundation/CFData.h"
@@ -19,10 +21,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <new>
 #include <vector>
 
 ZN_CF_CONSTANT_STRING(kZNHttpContentTypeMessage, "application/x-plist")
 ZN_CF_CONSTANT_STRING(kZNHttpContentTypeJson, "application/json")
+ZN_CF_CONSTANT_STRING(kZNHttpContentTypeBinaryMessage, "application/x-znbplist")
 
 namespace {
 
@@ -49,6 +53,11 @@ struct __ZNHttpMessage {
     // What ZNHttpMessageReadHeader found for ZNHttpMessageReadBody.
     int64_t pendingLength = -1;
     QByteArray pendingType;
+    // Kept across reads: the form the message body is written in and the
+    // limits of what reading it takes in.
+    bool binaryForm = false;
+    int maxHeaderBytes = kZNHttpMaxHeaderBytes;
+    int64_t maxBodyBytes = kZNHttpMaxBodyBytes;
 };
 
 namespace {
@@ -60,6 +69,50 @@ const CFStringRef kCmdKey = CFSTR("cmd");
 // Larger bodies are taken in steps of this size, so that a declared length
 // that never arrives does not reserve its whole size up front.
 constexpr int64_t kBodyStep = 1024 * 1024;
+constexpr qsizetype kSeparateBodyBytes = 64 * 1024;
+
+// Bodies between kSeparateBodyBytes and kPooledBodyBytes (tiles) are read
+// into buffers kept for the next message of about the same size: taking a
+// fresh buffer of a few megabytes per tile costs more in mapping and page
+// faults than the copy it saves. A buffer goes back to the pool when read;
+// while the message or the data read from it still shares it, it is not
+// handed out again, and a buffer still shared at that time leaves the
+// pool (its last user frees it). Per thread, so it needs no lock.
+constexpr qsizetype kPooledBodyBytes = 8 * 1024 * 1024;
+constexpr size_t kPooledBuffers = 2;
+
+struct BodyPool {
+    std::vector<QByteArray> buffers;
+
+    QByteArray take(qsizetype length)
+    {
+        for (auto it = buffers.begin(); it != buffers.end();) {
+            if (!it->isDetached()) {
+                it = buffers.erase(it);
+                continue;
+            }
+            // Not much larger than needed: what is read from the buffer
+            // may keep all of it alive.
+            if (it->capacity() >= length && it->capacity() / 2 <= length) {
+                QByteArray buffer = std::move(*it);
+                buffers.erase(it);
+                buffer.resize(length);
+                return buffer;
+            }
+            ++it;
+        }
+        return QByteArray(length, Qt::Uninitialized);
+    }
+
+    void give(const QByteArray &buffer)
+    {
+        if (buffers.size() >= kPooledBuffers)
+            buffers.erase(buffers.begin());
+        buffers.push_back(buffer);
+    }
+};
+
+thread_local BodyPool tBodyPool;
 
 // Calls set with the value as a number object that lives for the call.
 template <typename Set>
@@ -279,7 +332,9 @@ bool hasMessageBody(ZNHttpMessageRef m)
     return !m->raw && (m->content || CFDictionaryGetCount(m->params) > 0);
 }
 
-int buildBody(ZNHttpMessageRef m, QByteArray *body, QByteArray *type)
+// spans: when given, large data of the binary form stays out of body
+// (ZNBinaryPlistAppendSpans); the caller releases them.
+int buildBody(ZNHttpMessageRef m, QByteArray *body, QByteArray *type, std::vector<ZNBinaryPlistSpan> *spans = nullptr)
 {
     if (m->raw) {
         *body = ZNCFDataToByteArray(m->raw);
@@ -290,25 +345,57 @@ int buildBody(ZNHttpMessageRef m, QByteArray *body, QByteArray *type)
             CFDictionarySetValue(root, kParamsKey, m->params);
         if (m->content)
             CFDictionarySetValue(root, kContentKey, m->content);
-        CFDataRef data = CFPropertyListCreateXMLData(kCFAllocatorDefault, root);
-        CFRelease(root);
-        if (!data)
-            return kZNHttpErrorMalformed;
-        *body = ZNCFDataToByteArray(data);
-        CFRelease(data);
-        *type = ZNCFStringToQString(kZNHttpContentTypeMessage).toUtf8();
+        if (m->binaryForm) {
+            const bool ok = spans ? ZNBinaryPlistAppendSpans(root, body, spans) : ZNBinaryPlistAppend(root, body);
+            CFRelease(root);
+            if (!ok)
+                return kZNHttpErrorMalformed;
+            *type = ZNCFStringToQString(kZNHttpContentTypeBinaryMessage).toUtf8();
+        } else {
+            CFDataRef data = CFPropertyListCreateXMLData(kCFAllocatorDefault, root);
+            CFRelease(root);
+            if (!data)
+                return kZNHttpErrorMalformed;
+            *body = ZNCFDataToByteArray(data);
+            CFRelease(data);
+            *type = ZNCFStringToQString(kZNHttpContentTypeMessage).toUtf8();
+        }
     }
-    return int64_t(body->size()) > kZNHttpMaxBodyBytes ? kZNHttpErrorTooLarge : 0;
+    int64_t total = body->size();
+    for (const ZNBinaryPlistSpan &span : spans ? *spans : std::vector<ZNBinaryPlistSpan>())
+        total += CFDataGetLength(span.data);
+    return total > m->maxBodyBytes ? kZNHttpErrorTooLarge : 0;
+}
+
+// Header, body and the spans' bytes in their places: small pieces travel
+// together, large data as it lies.
+int writeWithSpans(ZNStreamRef stream, QByteArray head, const QByteArray &body,
+                   const std::vector<ZNBinaryPlistSpan> &spans)
+{
+    QByteArray pending = std::move(head);
+    qsizetype at = 0;
+    for (const ZNBinaryPlistSpan &span : spans) {
+        pending.append(body.constData() + at, span.offset - at);
+        at = span.offset;
+        int result = ZNStreamWrite(stream, pending.constData(), uint64_t(pending.size()));
+        if (result == 0)
+            result = ZNStreamWrite(stream, CFDataGetBytePtr(span.data), uint64_t(CFDataGetLength(span.data)));
+        if (result != 0)
+            return result;
+        pending.clear();
+    }
+    pending.append(body.constData() + at, body.size() - at);
+    return pending.isEmpty() ? 0 : ZNStreamWrite(stream, pending.constData(), uint64_t(pending.size()));
 }
 
 // Reads one line of the header block into line (without its end), adding
 // what it took to *used. atStart: the stream ending before any byte is a
 // clean end, not a truncated message.
-int readLine(ZNStreamRef stream, QByteArray *line, int *used, bool atStart)
+int readLine(ZNStreamRef stream, QByteArray *line, int *used, bool atStart, int maxUsed)
 {
     line->clear();
     for (;;) {
-        if (*used >= kZNHttpMaxHeaderBytes)
+        if (*used >= maxUsed)
             return kZNHttpErrorTooLarge;
         char c = 0;
         uint64_t got = 0;
@@ -649,9 +736,17 @@ int ZNHttpMessageWrite(ZNHttpMessageRef message, ZNStreamRef stream)
         return missing();
     QByteArray body;
     QByteArray type;
-    int result = buildBody(message, &body, &type);
+    std::vector<ZNBinaryPlistSpan> spans;
+    struct SpansReleased {
+        std::vector<ZNBinaryPlistSpan> &spans;
+        ~SpansReleased() { ZNBinaryPlistReleaseSpans(&spans); }
+    } released{spans};
+    int result = buildBody(message, &body, &type, &spans);
     if (result != 0)
         return result;
+    int64_t bodyLength = body.size();
+    for (const ZNBinaryPlistSpan &span : spans)
+        bodyLength += CFDataGetLength(span.data);
 
     QByteArray head;
     if (message->request) {
@@ -670,12 +765,20 @@ int ZNHttpMessageWrite(ZNHttpMessageRef message, ZNStreamRef stream)
     }
     if (!type.isEmpty())
         head += "Content-Type: " + type + "\r\n";
-    head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    head += "Content-Length: " + QByteArray::number(bodyLength) + "\r\n";
     for (const Header &h : message->headers)
         head += h.name + ": " + ZNCFStringToQString(h.value).toUtf8() + "\r\n";
     head += "\r\n";
-    if (head.size() > kZNHttpMaxHeaderBytes)
+    if (head.size() > message->maxHeaderBytes)
         return kZNHttpErrorTooLarge;
+    if (!spans.empty())
+        return writeWithSpans(stream, std::move(head), body, spans);
+    // A large body (tile pixels, a whole file) goes out as it is rather
+    // than copied behind the header once more.
+    if (body.size() > kSeparateBodyBytes) {
+        result = ZNStreamWrite(stream, head.constData(), uint64_t(head.size()));
+        return result != 0 ? result : ZNStreamWrite(stream, body.constData(), uint64_t(body.size()));
+    }
     head += body;
     return ZNStreamWrite(stream, head.constData(), uint64_t(head.size()));
 }
@@ -689,7 +792,7 @@ int ZNHttpMessageReadHeader(ZNHttpMessageRef message, ZNStreamRef stream)
     QByteArray line;
     // Empty lines before the start line are tolerated, as in HTTP.
     do {
-        const int result = readLine(stream, &line, &used, true);
+        const int result = readLine(stream, &line, &used, true, message->maxHeaderBytes);
         if (result != 0)
             return result;
     } while (line.isEmpty());
@@ -698,7 +801,7 @@ int ZNHttpMessageReadHeader(ZNHttpMessageRef message, ZNStreamRef stream)
 
     int64_t length = -1;
     for (;;) {
-        const int result = readLine(stream, &line, &used, false);
+        const int result = readLine(stream, &line, &used, false, message->maxHeaderBytes);
         if (result != 0)
             return result;
         if (line.isEmpty())
@@ -720,7 +823,7 @@ int ZNHttpMessageReadHeader(ZNHttpMessageRef message, ZNStreamRef stream)
             const int64_t n = value.toLongLong();
             if (length >= 0 && n != length)
                 return kZNHttpErrorMalformed;
-            if (n > kZNHttpMaxBodyBytes)
+            if (n > message->maxBodyBytes)
                 return kZNHttpErrorTooLarge;
             length = n;
         } else if (lower == "transfer-encoding") {
@@ -745,6 +848,33 @@ int ZNHttpMessageReadBody(ZNHttpMessageRef message, ZNStreamRef stream)
     const int64_t length = message->pendingLength;
     message->pendingLength = -1;
     QByteArray body;
+    const bool pooled = length >= kSeparateBodyBytes && length <= kPooledBodyBytes;
+    // A pooled buffer goes back whatever the outcome.
+    struct GiveBack {
+        const QByteArray *body;
+        ~GiveBack()
+        {
+            if (body)
+                tBodyPool.give(*body);
+        }
+    };
+    if (pooled) {
+        // The declared length is within the limit and small: read it in one.
+        try {
+            body = tBodyPool.take(qsizetype(length));
+        } catch (const std::bad_alloc &) {
+            return 1003;
+        }
+    }
+    const GiveBack giveBack{pooled ? &body : nullptr};
+    if (pooled) {
+        uint64_t got = 0;
+        const int result = ZNStreamRead(stream, body.data(), uint64_t(length), &got);
+        if (result != 0)
+            return result;
+        if (got < uint64_t(length))
+            return kZNHttpErrorTruncated;
+    }
     while (body.size() < length) {
         const qsizetype start = body.size();
         const qsizetype step = qsizetype(std::min<int64_t>(length - start, kBodyStep));
@@ -760,7 +890,8 @@ int ZNHttpMessageReadBody(ZNHttpMessageRef message, ZNStreamRef stream)
         return 0;
 
     const QByteArray mediaType = message->pendingType.split(';').first().trimmed().toLower();
-    if (mediaType != ZNCFStringToQString(kZNHttpContentTypeMessage).toUtf8()) {
+    const bool binary = mediaType == ZNCFStringToQString(kZNHttpContentTypeBinaryMessage).toUtf8();
+    if (!binary && mediaType != ZNCFStringToQString(kZNHttpContentTypeMessage).toUtf8()) {
         CFDataRef raw = ZNCFDataCreateFromByteArray(body);
         ZNCFAssignRetained(message->raw, raw);
         CFRelease(raw);
@@ -771,10 +902,14 @@ int ZNHttpMessageReadBody(ZNHttpMessageRef message, ZNStreamRef stream)
         return 0;
     }
 
-    CFDataRef data = ZNCFDataCreateFromByteArray(body);
-    CFPropertyListRef root = CFPropertyListCreateWithData(kCFAllocatorDefault, data, kCFPropertyListImmutable, nullptr,
-                                                          nullptr);
-    CFRelease(data);
+    CFPropertyListRef root = nullptr;
+    if (binary) {
+        root = ZNBinaryPlistCreateSharing(body);
+    } else {
+        CFDataRef data = ZNCFDataCreateFromByteArray(body);
+        root = CFPropertyListCreateWithData(kCFAllocatorDefault, data, kCFPropertyListImmutable, nullptr, nullptr);
+        CFRelease(data);
+    }
     int result = 0;
     if (!isType(root, CFDictionaryGetTypeID())) {
         result = kZNHttpErrorMalformed;
@@ -803,4 +938,29 @@ int ZNHttpMessageRead(ZNHttpMessageRef message, ZNStreamRef stream)
     if (result == 0)
         result = ZNHttpMessageReadBody(message, stream);
     return result;
+}
+
+int ZNHttpMessageSetBinaryForm(ZNHttpMessageRef message, bool binary)
+{
+    if (!message)
+        return missing();
+    message->binaryForm = binary;
+    return 0;
+}
+
+int ZNHttpMessageSetLimits(ZNHttpMessageRef message, int maxHeaderBytes, int64_t maxBodyBytes)
+{
+    if (!message)
+        return missing();
+    if (maxHeaderBytes < 64 || maxHeaderBytes > kZNHttpMaxHeaderBytes || maxBodyBytes < 0 ||
+        maxBodyBytes > kZNHttpMaxBodyBytesAllowed)
+        return kZNHttpErrorMalformed;
+    message->maxHeaderBytes = maxHeaderBytes;
+    message->maxBodyBytes = maxBodyBytes;
+    return 0;
+}
+
+int64_t ZNHttpMessageGetDeclaredBodyLength(ZNHttpMessageRef message)
+{
+    return message ? message->pendingLength : -1;
 }

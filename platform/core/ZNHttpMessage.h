@@ -58,10 +58,16 @@ enum : int {
 
 constexpr int kZNHttpMaxHeaderBytes = 16 * 1024;
 constexpr int64_t kZNHttpMaxBodyBytes = 64 * 1024 * 1024;
+// The most a message may be allowed with ZNHttpMessageSetLimits.
+constexpr int64_t kZNHttpMaxBodyBytesAllowed = int64_t(2) * 1024 * 1024 * 1024;
 
 // "application/x-plist" and "application/json".
 extern const CFStringRef kZNHttpContentTypeMessage;
 extern const CFStringRef kZNHttpContentTypeJson;
+// "application/x-znbplist": the message form in the binary property-list
+// encoding (ZNBinaryPlist.h), in which data are raw bytes. Read always;
+// written by messages set to it with ZNHttpMessageSetBinaryForm.
+extern const CFStringRef kZNHttpContentTypeBinaryMessage;
 
 // A request with the uri and the command (the parameter "cmd"); either may
 // be null, which makes an empty request to read into.
@@ -130,7 +136,7 @@ CFStringRef ZNHttpMessageGetRawContentType(ZNHttpMessageRef message);
 int ZNHttpMessageSetHeader(ZNHttpMessageRef message, CFStringRef name, CFStringRef value);
 CFStringRef ZNHttpMessageGetHeader(ZNHttpMessageRef message, CFStringRef name);
 
-// Writes the whole message (one write on the stream). 0, the stream's
+// Writes the whole message (a small one in one write). 0, the stream's
 // error, or kZNHttpErrorMalformed / kZNHttpErrorTooLarge when the message
 // cannot be put in the wire form (parameters of a raw-content request that
 // are not text, a body over the limit).
@@ -147,3 +153,17 @@ int ZNHttpMessageRead(ZNHttpMessageRef message, ZNStreamRef stream);
 // ReadBody uses the Content-Length and Content-Type that ReadHeader read.
 int ZNHttpMessageReadHeader(ZNHttpMessageRef message, ZNStreamRef stream);
 int ZNHttpMessageReadBody(ZNHttpMessageRef message, ZNStreamRef stream);
+
+// Writes the message form in the binary encoding instead of XML (kept
+// across reads). 0, or 1026 without a message.
+int ZNHttpMessageSetBinaryForm(ZNHttpMessageRef message, bool binary);
+// Limits of the header block and the body for later reads and writes of
+// this message (kept across reads): a peer that has not proved itself gets
+// small ones, a connection that carries pixels or whole files a larger
+// body. The declared length is checked before anything is allocated.
+// Header 64..kZNHttpMaxHeaderBytes, body 0..kZNHttpMaxBodyBytesAllowed;
+// kZNHttpErrorMalformed outside them.
+int ZNHttpMessageSetLimits(ZNHttpMessageRef message, int maxHeaderBytes, int64_t maxBodyBytes);
+// After ZNHttpMessageReadHeader: the body length the header declared (0
+// without one); -1 otherwise.
+int64_t ZNHttpMessageGetDeclaredBodyLength(ZNHttpMessageRef message);

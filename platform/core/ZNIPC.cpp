@@ -9,6 +9,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QMessageAuthenticationCode>
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QString>
@@ -20,6 +21,11 @@
 #include <unistd.h>
 
 ZN_CF_CONSTANT_STRING(kZNIPCTokenHeader, "X-Hushdesk-Token")
+ZN_CF_CONSTANT_STRING(kZNIPCAuthUri, "auth")
+ZN_CF_CONSTANT_STRING(kZNIPCAuthRoleHeader, "X-Hushdesk-Role")
+ZN_CF_CONSTANT_STRING(kZNIPCAuthNonceHeader, "X-Hushdesk-Nonce")
+ZN_CF_CONSTANT_STRING(kZNIPCAuthProofHeader, "X-Hushdesk-Proof")
+ZN_CF_CONSTANT_STRING(kZNIPCAuthPairHeader, "X-Hushdesk-Pair")
 
 namespace {
 
@@ -67,7 +73,7 @@ QByteArray readPrivateFile(const QString &path)
     return bytes;
 }
 
-bool parseEndpoint(const QByteArray &bytes, uint16_t *outPort, QByteArray *outToken)
+bool parseEndpoint(const QByteArray &bytes, uint16_t *outPort, QByteArray *outToken, int32_t *outPID = nullptr)
 {
     uint port = 0;
     QByteArray token;
@@ -76,6 +82,8 @@ bool parseEndpoint(const QByteArray &bytes, uint16_t *outPort, QByteArray *outTo
             port = line.mid(5).trimmed().toUInt();
         else if (line.startsWith("token="))
             token = line.mid(6).trimmed();
+        else if (line.startsWith("pid=") && outPID)
+            *outPID = line.mid(4).trimmed().toInt();
     }
     if (port == 0 || port > 65535 || token.isEmpty())
         return false;
@@ -252,5 +260,138 @@ int ZNIPCSendRequest(const QString &productName, CFStringRef uri, CFStringRef cm
         ZNHttpMessageAddParamString(request, CFSTR("cmd"), cmd);
     const int result = ZNIPCSendRequest(productName, request, response, timeoutMs);
     ZNHttpMessageRelease(request);
+    return result;
+}
+
+int ZNIPCReadEndpointFile(const QString &productName, uint16_t *outPort, QByteArray *outToken, int32_t *outPID)
+{
+    int32_t pid = 0;
+    if (outPort)
+        *outPort = 0;
+    if (outToken)
+        outToken->clear();
+    const bool ok = parseEndpoint(readPrivateFile(ZNIPCEndpointFilePath(productName)), outPort, outToken, &pid);
+    if (outPID)
+        *outPID = ok ? pid : 0;
+    return ok ? 0 : kZNIPCErrorNoEndpoint;
+}
+
+QByteArray ZNIPCRoleName(int role)
+{
+    switch (role) {
+    case kZNIPCRoleCommand: return QByteArrayLiteral("command");
+    case kZNIPCRoleMessage: return QByteArrayLiteral("message");
+    default: return {};
+    }
+}
+
+int ZNIPCRoleFromName(const QByteArray &name)
+{
+    if (name == "command")
+        return kZNIPCRoleCommand;
+    if (name == "message")
+        return kZNIPCRoleMessage;
+    return 0;
+}
+
+QByteArray ZNIPCCreateNonce()
+{
+    return ZNIPCCreateToken();
+}
+
+bool ZNIPCIsNonce(const QByteArray &text)
+{
+    if (text.size() != 64)
+        return false;
+    for (char c : text)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    return true;
+}
+
+QByteArray ZNIPCAuthProof(const QByteArray &token, char side, int role, const QByteArray &clientNonce,
+                          const QByteArray &serverNonce, const QByteArray &pair)
+{
+    // Each part is followed by a separator that cannot occur in it, so no
+    // two different inputs give the same message.
+    QByteArray message;
+    message += side == 's' ? "server" : "client";
+    message += '\n' + ZNIPCRoleName(role) + '\n' + clientNonce + '\n' + serverNonce + '\n' + pair + '\n';
+    return QMessageAuthenticationCode::hash(message, token, QCryptographicHash::Sha256).toHex();
+}
+
+QByteArray ZNIPCHeaderBytes(ZNHttpMessageRef message, CFStringRef name)
+{
+    CFStringRef value = ZNHttpMessageGetHeader(message, name);
+    return value ? ZNCFStringToQString(value).toLatin1() : QByteArray();
+}
+
+void ZNIPCSetHeaderBytes(ZNHttpMessageRef message, CFStringRef name, const QByteArray &value)
+{
+    CFStringRef text = ZNCFStringCreateFromQString(QString::fromLatin1(value));
+    ZNHttpMessageSetHeader(message, name, text);
+    CFRelease(text);
+}
+
+namespace {
+
+// One bodiless exchange of the handshake; the answer must be 200 without a
+// body, within small limits.
+int authExchange(ZNStreamRef stream, ZNHttpMessageRef request, ZNHttpMessageRef response)
+{
+    int result = ZNHttpMessageWrite(request, stream);
+    if (result == 0)
+        result = ZNHttpMessageSetLimits(response, 4096, 0);
+    if (result == 0)
+        result = ZNHttpMessageRead(response, stream);
+    if (result == 0 && ZNHttpMessageGetStatus(response) != 200)
+        result = kZNIPCErrorRefused;
+    return result;
+}
+
+} // namespace
+
+int ZNIPCAuthenticateClient(ZNStreamRef stream, const QByteArray &token, int role, QByteArray *inOutPair)
+{
+    if (!stream || token.isEmpty() || ZNIPCRoleName(role).isEmpty() || !inOutPair) {
+        ZN_LOG_EVENT(1026);
+        return 1026;
+    }
+    const QByteArray pair = role == kZNIPCRoleMessage ? *inOutPair : QByteArray();
+    const QByteArray clientNonce = ZNIPCCreateNonce();
+    ZNHttpMessageRef request = ZNHttpMessageCreateRequest(kZNIPCAuthUri, nullptr);
+    ZNHttpMessageRef response = ZNHttpMessageCreateResponse();
+    ZNIPCSetHeaderBytes(request, kZNIPCAuthRoleHeader, ZNIPCRoleName(role));
+    ZNIPCSetHeaderBytes(request, kZNIPCAuthNonceHeader, clientNonce);
+    if (!pair.isEmpty())
+        ZNIPCSetHeaderBytes(request, kZNIPCAuthPairHeader, pair);
+    int result = authExchange(stream, request, response);
+    if (result == 0) {
+        const QByteArray serverNonce = ZNIPCHeaderBytes(response, kZNIPCAuthNonceHeader);
+        const QByteArray expected = ZNIPCAuthProof(token, 's', role, clientNonce, serverNonce, pair);
+        if (!ZNIPCIsNonce(serverNonce) || !ZNIPCTokensEqual(ZNIPCHeaderBytes(response, kZNIPCAuthProofHeader), expected)) {
+            // Whoever listens there does not hold this launch's token: a
+            // process that took the port of a program that has ended, or
+            // another program altogether. It is told nothing more.
+            ZNLogWithParams(1, "ZNIPC", kZNIPCErrorRefused, "the server on the local port did not prove the token");
+            result = kZNIPCErrorRefused;
+        } else {
+            ZNHttpMessageRelease(request);
+            request = ZNHttpMessageCreateRequest(kZNIPCAuthUri, nullptr);
+            ZNIPCSetHeaderBytes(request, kZNIPCAuthRoleHeader, ZNIPCRoleName(role));
+            ZNIPCSetHeaderBytes(request, kZNIPCAuthProofHeader,
+                           ZNIPCAuthProof(token, 'c', role, clientNonce, serverNonce, pair));
+            result = authExchange(stream, request, response);
+            if (result == kZNIPCErrorRefused)
+                ZNLogWithParams(1, "ZNIPC", result, "the local server refused this client's proof of the token");
+            if (result == 0 && role == kZNIPCRoleCommand) {
+                *inOutPair = ZNIPCHeaderBytes(response, kZNIPCAuthPairHeader);
+                if (!ZNIPCIsNonce(*inOutPair))
+                    result = kZNIPCErrorRefused;
+            }
+        }
+    }
+    ZNHttpMessageRelease(request);
+    ZNHttpMessageRelease(response);
     return result;
 }

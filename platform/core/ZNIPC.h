@@ -29,6 +29,44 @@ enum : int {
 // The header that carries the token: "X-Hushdesk-Token".
 extern const CFStringRef kZNIPCTokenHeader;
 
+// Connections that must not show the token on the wire (the host bridge's
+// two connections) open with a challenge-response instead, in four
+// messages of the usual framing, each without a body:
+//   client: request "auth", headers Role ("command" or "message"), Nonce
+//           (32 fresh random bytes, hex) and, for a message connection,
+//           Pair (what the server gave the command connection);
+//   server: 200 with its own Nonce and Proof = HMAC-SHA256(token,
+//           "server" | role | client nonce | server nonce | pair), hex;
+//   client: checks that proof (else it closes: the server lacks the token)
+//           and sends request "auth" with Proof = HMAC-SHA256(token,
+//           "client" | role | client nonce | server nonce | pair);
+//   server: checks it (else 403 and close) and answers 200, giving a
+//           command connection its Pair, a random id that only that
+//           client learns.
+// Both sides log a failed proof. The token itself never crosses.
+extern const CFStringRef kZNIPCAuthUri;           // "auth"
+extern const CFStringRef kZNIPCAuthRoleHeader;    // "X-Hushdesk-Role"
+extern const CFStringRef kZNIPCAuthNonceHeader;   // "X-Hushdesk-Nonce"
+extern const CFStringRef kZNIPCAuthProofHeader;   // "X-Hushdesk-Proof"
+extern const CFStringRef kZNIPCAuthPairHeader;    // "X-Hushdesk-Pair"
+enum ZNIPCRole : int { kZNIPCRoleCommand = 1, kZNIPCRoleMessage = 2 };
+// "command", "message"; the role of such a text, 0 for any other.
+QByteArray ZNIPCRoleName(int role);
+int ZNIPCRoleFromName(const QByteArray &name);
+// 32 random bytes as 64 lower-case hex digits; whether text is one.
+QByteArray ZNIPCCreateNonce();
+bool ZNIPCIsNonce(const QByteArray &text);
+// A handshake header as Latin-1 bytes (empty when absent), and setting one.
+QByteArray ZNIPCHeaderBytes(ZNHttpMessageRef message, CFStringRef name);
+void ZNIPCSetHeaderBytes(ZNHttpMessageRef message, CFStringRef name, const QByteArray &value);
+// side: 's' for the server's proof, 'c' for the client's.
+QByteArray ZNIPCAuthProof(const QByteArray &token, char side, int role, const QByteArray &clientNonce,
+                          const QByteArray &serverNonce, const QByteArray &pair);
+// The client's half on a fresh open stream. inOutPair: filled for a
+// command connection, given for a message connection. 0, the stream's
+// error, or kZNIPCErrorRefused when either side failed its proof (logged).
+int ZNIPCAuthenticateClient(ZNStreamRef stream, const QByteArray &token, int role, QByteArray *inOutPair);
+
 QString ZNIPCEndpointFilePath(const QString &productName);
 // 256 random bits from the system's generator, as 64 lower-case hex digits.
 QByteArray ZNIPCCreateToken();
@@ -38,6 +76,8 @@ int ZNIPCWriteEndpointFile(const QString &productName, uint16_t port, const QByt
 // 0, or kZNIPCErrorNoEndpoint when the file is missing, unreadable, not a
 // plain file of this user, readable or writable by others, or incomplete.
 int ZNIPCReadEndpointFile(const QString &productName, uint16_t *outPort, QByteArray *outToken);
+// The same with the process id of the file's writer (0 when it has none).
+int ZNIPCReadEndpointFile(const QString &productName, uint16_t *outPort, QByteArray *outToken, int32_t *outPID);
 // Removes the file only while it still holds this token, so that a server
 // that stops does not take away the file of another one that replaced it.
 void ZNIPCRemoveEndpointFile(const QString &productName, const QByteArray &token);

@@ -1,5 +1,7 @@
 #include "platform/core/ZNProduct.h"
 
+#include "platform/core/ZNIPC.h"
+
 #include "platform/core/ZNProcess.h"
 #include "platform/corefoundation/CFArray.h"
 #include "platform/corefoundation/CFQtBridge.h"
@@ -478,6 +480,22 @@ int ZNProductGetIPCPort2(ZNProductRef product, int selector, int32_t *outValue, 
         return 1026;
     if (selector != 1 && selector != 2)
         return 1009;
+    // The main program's own endpoint file first: it names the port and
+    // the process of this launch, and a port is only given while that
+    // process lives, so a client never takes whatever now listens on the
+    // port of a program that has ended for the program.
+    if (selector == 1) {
+        uint16_t port = 0;
+        int32_t pid = 0;
+        if (ZNIPCReadEndpointFile(ZNCFStringToQString(product->name), &port, nullptr, &pid) == 0 && pid > 0 &&
+            processAlive(pid_t(pid))) {
+            if (outValue)
+                *outValue = pid;
+            if (outPort)
+                *outPort = port;
+            return 0;
+        }
+    }
     QFile reg(registrationPath(product, selector));
     if (reg.open(QIODevice::ReadOnly)) {
         const QList<QByteArray> parts = reg.readAll().simplified().split(' ');
@@ -493,6 +511,8 @@ int ZNProductGetIPCPort2(ZNProductRef product, int selector, int32_t *outValue, 
             }
         }
     }
+    if (selector == 1)
+        return 0;
     const uint16_t port = fixedPort(product, selector);
     if (somethingListens(port) && outPort)
         *outPort = port;
@@ -525,12 +545,24 @@ void ZNProductUnregisterIPCPort(ZNProductRef product, int selector)
 
 // The launch flags tell the original launcher how to place and activate the
 // program's window; a desktop session does that itself, so they are ignored.
+namespace {
+QString gLaunchOverride;
+}
+
+void ZNProductSetLaunchProgram(const QString &program)
+{
+    gLaunchOverride = program;
+}
+
 int ZNProductLaunch(ZNProductRef product, CFArrayRef arguments, uint32_t, int32_t *outPID)
 {
     if (outPID)
         *outPID = 0;
     if (!product)
         return 1026;
+    if (!gLaunchOverride.isEmpty())
+        return QFileInfo(gLaunchOverride).isExecutable() ? ZNProcessStartDetached(gLaunchOverride, arguments, outPID)
+                                                          : 1059;
     const QString exec = ZNCFStringToQString(product->execName);
     const QString exeDir = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath();
     QString program = exeDir + QLatin1Char('/') + exec;

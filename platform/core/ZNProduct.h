@@ -8,6 +8,8 @@
 
 #include "platform/corefoundation/CFBase.h"
 
+class QString;
+
 typedef const struct ZNProduct *ZNProductRef;
 typedef const struct ZNProductEdition *ZNProductEditionRef;
 
@@ -177,9 +179,11 @@ int ZNProductGetVemoUrlCopy(int domain, int kind, CFURLRef *outURL);
 // selector 2, its local hand-over server, 54000 + id. A running server may
 // register the port it really listens on.
 int ZNProductGetIPCPort(ZNProductRef product);   // the fixed selector-1 port
-// outValue: the registered process id (0 when unknown); outPort: the port
-// when a registered server is alive or something listens on the fixed port
-// of 127.0.0.1, else 0. Returns 0, 1026 without product, 1009 for a
+// outValue: the registered process id (0 when unknown); outPort: the port,
+// else 0. Selector 1 reads the running main program's endpoint file
+// (ZNIPC.h), then the registration; it gives a port only while the process
+// that wrote it is alive. Selector 2 also takes whatever listens on the
+// fixed port of 127.0.0.1. Returns 0, 1026 without product, 1009 for a
 // selector other than 1 and 2.
 int ZNProductGetIPCPort2(ZNProductRef product, int selector, int32_t *outValue, uint16_t *outPort);
 int ZNProductGetIPCPort(ZNProductRef product, int32_t *outPID, uint16_t *outPort);   // selector 1
@@ -190,7 +194,12 @@ void ZNProductUnregisterIPCPort(ZNProductRef product, int selector);
 // Starts the product's program (its exec name, looked up beside this
 // program and then on PATH) with the string arguments. 1059 when the
 // program cannot be found, 1002 when it does not start.
+// The program is started directly with the argument list, never through a
+// shell.
 int ZNProductLaunch(ZNProductRef product, CFArrayRef arguments, uint32_t flags, int32_t *outPID);
+// A program (path) that ZNProductLaunch starts instead of the product's,
+// for tests; empty restores the product's own.
+void ZNProductSetLaunchProgram(const QString &program);
 
 // Editions 1 to 5 of every product. buildMode: 0 normal, 1 store, 2 beta.
 // Store builds give editions of the store type; the free effects product's

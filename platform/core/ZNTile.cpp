@@ -3,14 +3,17 @@
 
 #include "platform/core/ZNImage.h"
 #include "platform/core/ZNImagePrivate.h"
+#include "platform/core/ZNSharedBytes.h"
 #include "platform/corefoundation/CFData.h"
 #include "platform/corefoundation/CFDictionary.h"
 #include "platform/corefoundation/CFNumber.h"
+#include "platform/corefoundation/CFQtBridge.h"
 #include "platform/corefoundation/CFString.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <vector>
 
@@ -21,7 +24,10 @@ struct ZNTile : CBaseCore {
     int planes = 1;
     int depth = 8;
     bool hasData = false;
-    std::vector<uint8_t> data;
+    // Shared, not copied, with the data of the information dictionaries the
+    // tile is made from or gives out; anything that changes the pixels
+    // takes a buffer of its own first (pixels()).
+    QByteArray data;
 };
 
 const CFStringRef kZNTileInfoKeyX = CFSTR("x");
@@ -39,19 +45,46 @@ int tileBytes(const ZNRect &bounds, int planes, int depth, size_t *outBytes)
     return checkedByteCount(bounds.width, bounds.height, planes, sampleBytes(depth), outBytes);
 }
 
-// Makes sure the tile holds pixel memory of its bounds, planes and depth.
+// A buffer of bytes whose contents are to be written in full.
+int newBuffer(size_t bytes, QByteArray *out)
+{
+    if (bytes > size_t(std::numeric_limits<qsizetype>::max()))
+        return 1003;
+    try {
+        *out = QByteArray(qsizetype(bytes), Qt::Uninitialized);
+    } catch (const std::bad_alloc &) {
+        return 1003;
+    }
+    return 0;
+}
+
+// Makes sure the tile holds pixel memory of its bounds, planes and depth;
+// new memory is zeroed.
 int ensureData(ZNTile *tile)
 {
     size_t bytes = 0;
     if (const int rc = tileBytes(tile->bounds, tile->planes, tile->depth, &bytes))
         return rc;
-    try {
-        tile->data.resize(bytes);
-    } catch (const std::bad_alloc &) {
-        return 1003;
+    if (!tile->hasData || size_t(tile->data.size()) != bytes) {
+        QByteArray buffer;
+        if (const int rc = newBuffer(bytes, &buffer))
+            return rc;
+        std::memset(buffer.data(), 0, bytes);
+        tile->data = std::move(buffer);
     }
     tile->hasData = true;
     return 0;
+}
+
+// The pixels to write to: a buffer only this tile holds (a shared one is
+// copied first, so what was given out keeps its bytes).
+uint8_t *pixels(ZNTile *tile)
+{
+    try {
+        return reinterpret_cast<uint8_t *>(tile->data.data());
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
 }
 
 bool numberFor(CFDictionaryRef info, CFStringRef key, int32_t *out)
@@ -157,11 +190,10 @@ int ZNTileCreateWithInfo(CFDictionaryRef info, ZNTileRef *outTile)
             ZNTileRelease(tile);
             return 1005;
         }
-        if (const int rc = ensureData(tile)) {
-            ZNTileRelease(tile);
-            return rc;
-        }
-        std::memcpy(tile->data.data(), CFDataGetBytePtr(data), bytes);
+        // The tile shares the bytes; data is immutable for the caller, and
+        // a mutable one that changes later is copied before it does.
+        tile->data = ZNSharedByteRange(ZNCFDataToByteArray(data), 0, qsizetype(bytes));
+        tile->hasData = true;
     }
     *outTile = tile;
     return 0;
@@ -183,7 +215,7 @@ int ZNTileGetInfoCopy(ZNTileRef tile, CFDictionaryRef *outInfo)
     setNumber(info, kZNTileInfoKeyPlanes, tile->planes);
     setNumber(info, kZNTileInfoKeyDepth, tile->depth);
     if (tile->hasData) {
-        CFDataRef data = CFDataCreate(kCFAllocatorDefault, tile->data.data(), CFIndex(tile->data.size()));
+        CFDataRef data = ZNCFDataCreateFromByteArray(tile->data);
         CFDictionarySetValue(info, kZNTileInfoKeyData, data);
         CFRelease(data);
     }
@@ -232,7 +264,7 @@ int64_t ZNTileGetRowBytes(ZNTileRef tile)
 
 void *ZNTileGetDataPtr(ZNTileRef tile)
 {
-    return tile && tile->hasData ? tile->data.data() : nullptr;
+    return tile && tile->hasData ? pixels(tile) : nullptr;
 }
 
 int ZNImageGetImageTile2(ZNImageRef image, ZNTileRef tile, int firstPlane, int lastPlane, int flags)
@@ -249,25 +281,27 @@ int ZNImageGetImageTile2(ZNImageRef image, ZNTileRef tile, int firstPlane, int l
     }
     const int planes = last - first + 1;
     const size_t count = size_t(tile->bounds.width) * size_t(tile->bounds.height) * size_t(planes);
-    std::vector<uint8_t> samples;
-    try {
-        samples.resize(count * size_t(sampleBytes(image->depth)));
-    } catch (const std::bad_alloc &) {
-        return 1003;
-    }
+    // The image's samples are read straight into a new buffer that becomes
+    // the tile's (a buffer the tile shares stays as it was); only the 8-bit
+    // form goes through a second one. The tile is left untouched on failure.
+    QByteArray samples;
+    if (const int rc = newBuffer(count * size_t(sampleBytes(image->depth)), &samples))
+        return rc;
     if (const int rc = ZNImageRead2(image, tile->bounds, first, last, samples.data(), -1, 0))
         return rc;
+    if (flags & kZNTileFlagTo8) {
+        QByteArray reduced;
+        if (const int rc = newBuffer(count, &reduced))
+            return rc;
+        convertSamples(samples.constData(), 16, reduced.data(), 8, count);
+        samples = std::move(reduced);
+    } else if (flags & kZNTileFlagReduceHost16) {
+        reduceHost16(reinterpret_cast<uint16_t *>(samples.data()), count);
+    }
     tile->planes = planes;
     tile->depth = depth;
-    if (const int rc = ensureData(tile))
-        return rc;
-    if (flags & kZNTileFlagTo8) {
-        convertSamples(samples.data(), 16, tile->data.data(), 8, count);
-    } else {
-        std::memcpy(tile->data.data(), samples.data(), samples.size());
-        if (flags & kZNTileFlagReduceHost16)
-            reduceHost16(reinterpret_cast<uint16_t *>(tile->data.data()), count);
-    }
+    tile->data = std::move(samples);
+    tile->hasData = true;
     return 0;
 }
 
@@ -286,7 +320,7 @@ int ZNImageSetImageTile2(ZNImageRef image, ZNTileRef tile, int firstPlane, int l
         return 1005;
     const size_t count = size_t(tile->bounds.width) * size_t(tile->bounds.height) * size_t(tile->planes);
     if (!from8 && !expand)
-        return ZNImageWrite2(image, tile->bounds, first, last, tile->data.data(), -1, 0);
+        return ZNImageWrite2(image, tile->bounds, first, last, tile->data.constData(), -1, 0);
     std::vector<uint16_t> samples;
     try {
         samples.resize(count);
@@ -294,9 +328,9 @@ int ZNImageSetImageTile2(ZNImageRef image, ZNTileRef tile, int firstPlane, int l
         return 1003;
     }
     if (from8) {
-        convertSamples(tile->data.data(), 8, samples.data(), 16, count);
+        convertSamples(tile->data.constData(), 8, samples.data(), 16, count);
     } else {
-        std::memcpy(samples.data(), tile->data.data(), count * 2);
+        std::memcpy(samples.data(), tile->data.constData(), count * 2);
         expandHost16(samples.data(), count);
     }
     return ZNImageWrite2(image, tile->bounds, first, last, samples.data(), -1, 0);

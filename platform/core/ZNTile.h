@@ -46,6 +46,9 @@ int ZNTileCreateWithParams(const ZNRect &bounds, int planes, int depth, bool all
 int ZNTileCreateWithInfo(CFDictionaryRef info, ZNTileRef *outTile);
 // With the pixels when the tile has them.
 int ZNTileGetInfoCopy(ZNTileRef tile, CFDictionaryRef *outInfo);
+// The pixels of a tile and of the data in these dictionaries are one buffer
+// until either side changes them: then that side gets a copy first, so a
+// dictionary's data never changes under its holder.
 
 ZNTileRef ZNTileRetain(ZNTileRef tile);
 void ZNTileRelease(ZNTileRef tile);
@@ -56,7 +59,10 @@ int ZNTileSetBounds(ZNTileRef tile, const ZNRect &bounds);
 int ZNTileGetNumPlanes(ZNTileRef tile);
 int ZNTileGetDepth(ZNTileRef tile);
 int64_t ZNTileGetRowBytes(ZNTileRef tile);
-// The pixels, or null when the tile has none yet.
+// The pixels to read or write, or null when the tile has none yet (or no
+// memory for a copy of shared ones). The pointer is good until the tile
+// changes or gives its pixels out with ZNTileGetInfoCopy; write through it
+// only before that.
 void *ZNTileGetDataPtr(ZNTileRef tile);
 
 // Fills the tile with planes first..last (-1: the last) of the image over

@@ -70,6 +70,12 @@ QByteArray loggableUri(ZNHttpMessageRef request)
     return uri.toUtf8();
 }
 
+bool isHandshake(ZNHttpMessageRef request)
+{
+    return ZNCFStringToQString(ZNHttpMessageGetUri(request)) == QLatin1String("auth") &&
+           ZNHttpMessageGetHeader(request, kZNIPCAuthNonceHeader);
+}
+
 bool wantsClose(ZNHttpMessageRef request)
 {
     CFStringRef value = ZNHttpMessageGetHeader(request, CFSTR("Connection"));
@@ -639,6 +645,8 @@ void ZNQtServer::serveConnection(Connection *connection)
     const int peerPort = connection->info.peerPort();
     bool accepted = false;   // a request header with the right token came
     bool announced = false;  // serverConnectionAdded was emitted
+    bool handedOver = false; // became the listening stream of another connection
+    bool provedByHandshake = false;  // later requests carry no token
     while (!d->stopping) {
         // Between requests of a connection that proved itself there is no
         // limit.
@@ -657,7 +665,19 @@ void ZNQtServer::serveConnection(Connection *connection)
         connection->begun = true;
         ZNHttpMessageRef request = ZNHttpMessageCreateRequest(nullptr, nullptr);
         result = ZNHttpMessageReadHeader(request, stream);
-        if (result == 0 && !sameToken(request, d->token)) {
+        if (result == 0 && !accepted && isHandshake(request)) {
+            const Handshake outcome = handshake(connection, stream, request);
+            ZNHttpMessageRelease(request);
+            if (outcome == Handshake::Command) {
+                accepted = true;
+                provedByHandshake = true;
+                ZNSocketSetTimeoutsMs(connection->socket, timeoutMs, timeoutMs);
+                continue;
+            }
+            handedOver = outcome == Handshake::Message;
+            break;
+        }
+        if (result == 0 && !provedByHandshake && !sameToken(request, d->token)) {
             // Cut off meanwhile: nothing more is sent.
             if (!accepted && !connection->leaveUnauthenticated(Connection::Refusing)) {
                 ZNHttpMessageRelease(request);
@@ -723,7 +743,104 @@ void ZNQtServer::serveConnection(Connection *connection)
         if (result != 0 || close)
             break;
     }
-    ZNStreamClose(stream);
+    if (!handedOver)
+        ZNStreamClose(stream);
     ZNStreamRelease(stream);
     connection->finished = true;
+}
+
+// The challenge-response of ZNIPC.h, begun by the request hello whose
+// header has been read. The connection is unauthenticated meanwhile, so its
+// deadline and eviction still apply; every message of it is small and
+// bodiless.
+ZNQtServer::Handshake ZNQtServer::handshake(Connection *connection, ZNStreamRef stream, ZNHttpMessageRef hello)
+{
+    const int peerPort = connection->info.peerPort();
+    const auto refuse = [&](const char *why) {
+        if (connection->leaveUnauthenticated(Connection::Refusing) || connection->state == Connection::Authenticated) {
+            ++d->refused;
+            bool allowed = false;
+            const char *suffix = limitedLogSuffix(d->tokenRefusalsLogged, &allowed);
+            if (allowed)
+                ZNLogWithParams(1, kLogSource, 403, "refused the connection from port %d: %s%s", peerPort, why, suffix);
+            sendError(stream, 403);
+        }
+        return Handshake::Failed;
+    };
+    const int role = ZNIPCRoleFromName(ZNIPCHeaderBytes(hello, kZNIPCAuthRoleHeader));
+    const QByteArray clientNonce = ZNIPCHeaderBytes(hello, kZNIPCAuthNonceHeader);
+    const QByteArray pair = role == kZNIPCRoleMessage ? ZNIPCHeaderBytes(hello, kZNIPCAuthPairHeader) : QByteArray();
+    if (role == 0 || !ZNIPCIsNonce(clientNonce) || (role == kZNIPCRoleMessage && !ZNIPCIsNonce(pair)) ||
+        ZNHttpMessageGetDeclaredBodyLength(hello) != 0)
+        return refuse("malformed handshake");
+
+    const QByteArray serverNonce = ZNIPCCreateNonce();
+    ZNHttpMessageRef reply = ZNHttpMessageCreateResponse();
+    ZNIPCSetHeaderBytes(reply, kZNIPCAuthNonceHeader, serverNonce);
+    ZNIPCSetHeaderBytes(reply, kZNIPCAuthProofHeader, ZNIPCAuthProof(d->token, 's', role, clientNonce, serverNonce, pair));
+    int result = ZNHttpMessageWrite(reply, stream);
+    ZNHttpMessageRelease(reply);
+    if (result != 0)
+        return Handshake::Failed;
+
+    ZNHttpMessageRef proof = ZNHttpMessageCreateRequest(nullptr, nullptr);
+    ZNHttpMessageSetLimits(proof, 4096, 0);
+    result = ZNHttpMessageRead(proof, stream);
+    const bool proved = result == 0 && ZNCFStringToQString(ZNHttpMessageGetUri(proof)) == QLatin1String("auth") &&
+                        ZNIPCTokensEqual(ZNIPCHeaderBytes(proof, kZNIPCAuthProofHeader),
+                                         ZNIPCAuthProof(d->token, 'c', role, clientNonce, serverNonce, pair));
+    ZNHttpMessageRelease(proof);
+    if (result == kZNSocketErrorTimedOut || result == kZNHttpErrorNoMessage || result == kZNSocketErrorConnectionAborted ||
+        result == kZNHttpErrorTruncated || result == kZNSocketErrorConnectionReset)
+        return Handshake::Failed;
+    if (!proved)
+        return refuse("the client did not prove the token");
+    if (!connection->leaveUnauthenticated(Connection::Authenticated))
+        return Handshake::Failed;
+
+    reply = ZNHttpMessageCreateResponse();
+    Handshake outcome = Handshake::Command;
+    if (role == kZNIPCRoleCommand) {
+        const QByteArray pairId = ZNIPCCreateNonce();
+        connection->info.setPairId(pairId);
+        ZNIPCSetHeaderBytes(reply, kZNIPCAuthPairHeader, pairId);
+    } else {
+        // Only a command connection that proved the token and handed out
+        // this id takes the stream, and only one.
+        bool paired = false;
+        {
+            std::lock_guard<std::mutex> lock(d->mutex);
+            for (const auto &c : d->connections) {
+                if (c.get() != connection && c->state == Connection::Authenticated && c->info.pairWith(pair, stream)) {
+                    paired = true;
+                    break;
+                }
+            }
+        }
+        if (!paired) {
+            ZNHttpMessageRelease(reply);
+            return refuse("a message connection without its command connection");
+        }
+        // The server's requests on it wait for the client's answers as
+        // long as they take.
+        ZNSocketSetTimeoutsMs(connection->socket, 0, 0);
+        outcome = Handshake::Message;
+    }
+    result = ZNHttpMessageWrite(reply, stream);
+    ZNHttpMessageRelease(reply);
+    return result == 0 ? outcome : Handshake::Failed;
+}
+
+bool ZNQtServerConnection::pairWith(const QByteArray &pair, ZNStreamRef stream)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (mListeningStream || !ZNIPCTokensEqual(mPairId, pair))
+        return false;
+    mListeningStream = ZNStreamRetain(stream);
+    return true;
+}
+
+ZNStreamRef ZNServerConnectionGetListeningStream(const ZNQtServerConnection *connection)
+{
+    return connection ? connection->listeningStream() : nullptr;
 }

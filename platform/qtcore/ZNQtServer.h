@@ -9,6 +9,8 @@
 #include <memory>
 
 typedef struct __ZNSocket *ZNSocketRef;
+typedef struct __ZNStream *ZNStreamRef;
+typedef struct __ZNHttpMessage *ZNHttpMessageRef;
 
 // The local request server: HTTP-style requests (platform/core/
 // ZNHttpMessage.h) on 127.0.0.1 only, from processes of the same user.
@@ -52,7 +54,14 @@ typedef struct __ZNSocket *ZNSocketRef;
 // Qt::BlockingQueuedConnection and fill msg.reply on their own thread (a
 // receiver that writes nothing sends an empty reply). The messages are
 // freed once the signal has returned, so a plain queued connection would
-// see freed messages. serverConnectionAdded
+// see freed messages.
+//
+// Connections of the host bridge prove the token by the challenge-response
+// of ZNIPC.h instead of sending it: a command connection that proved it
+// is served like any other; a message connection that proved it and
+// names the pairing id of such a command connection becomes that
+// connection's listening stream (ZNServerConnectionGetListeningStream) and
+// is not served: the program writes its own requests on it. serverConnectionAdded
 // is emitted the same way, with the connection only, before the first
 // request of a connection that carried the right token.
 class ZNQtServer : public QObject
@@ -122,6 +131,8 @@ private:
     bool cutOff(std::list<std::unique_ptr<Connection>>::iterator connection);
     void closeExpiredConnections();
     void serveConnection(Connection *connection);
+    enum class Handshake { Failed, Command, Message };
+    Handshake handshake(Connection *connection, ZNStreamRef stream, ZNHttpMessageRef hello);
     void reapConnections(bool waitForAll);
 
     std::unique_ptr<Private> d;

@@ -1,64 +1,83 @@
 #include "rawengine/core/RawkitStartup.h"
 
+#include "platform/core/ZNCoreText.h"
 #include "platform/corefoundation/CFDictionary.h"
 #include "platform/corefoundation/CFNumber.h"
-#include "platform/corefoundation/CFQtBridge.h"
 #include "platform/corefoundation/CFString.h"
 #include "platform/corefoundation/CFURL.h"
+#include "rawengine/camera/ZNRawFileSupport.h"
+#include "rawengine/core/RawkitInterface.h"
+#include "rawengine/processing/ZNRawLensSupport.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QDir>
-#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QMutex>
 #include <QtCore/QString>
 
 #include <atomic>
-#include <cstdio>
+#include <cstdlib>
+#include <memory>
 
 namespace {
 
-constexpr int kErrPathNotConvertible = 1034;
-constexpr int kErrCannotRead = 1003;
-constexpr int kErrNoObjectGiven = 1026;
+constexpr int kVersion = 440;
 
-std::atomic<int> gMatchReferenceDisabled{0};
-std::atomic<int> gLensCorrectionLogging{0};
-std::atomic<bool> gDebug{false};
-std::atomic<bool> gInitialized{false};
+// The engine state: one per process, never torn down.
+std::atomic<bool> gMatchReferenceDisabled{false};
+std::atomic<bool> gLensCorrectionLogging{false};
+std::atomic<bool> gLogPerformance{false};
+std::atomic<int> gDebug{0};
+std::atomic<int> gInitialized{0};
+std::atomic<ZNRawLensSupport *> gLensSupport{nullptr};
 
+// Held by RawkitInit and RawkitReloadLensModels for their whole run.
 QMutex gInitMutex;
-QByteArray gSupportFolder;   // written once under gInitMutex, before gInitialized
+QByteArray gSupportFolder; // written once under gInitMutex, before gInitialized
 
-// The engine is a library of its own and does not share the program's log
-// object; its few errors go to standard error in the log's event form.
-int logged(int code, int line)
+// A path copy of the core library, freed on every way out.
+struct PathCopy {
+    explicit PathCopy(CFURLRef url) : text(ZNFileMgrGetFileSystemRepresentationUnicharCopy(url)) {}
+    ~PathCopy() { std::free(text); }
+    PathCopy(const PathCopy &) = delete;
+    PathCopy &operator=(const PathCopy &) = delete;
+    QString toString() const { return text ? QString::fromUtf16(reinterpret_cast<const char16_t *>(text)) : QString(); }
+    UniChar *text;
+};
+
+struct UrlRef {
+    explicit UrlRef(CFURLRef u) : url(u) {}
+    ~UrlRef()
+    {
+        if (url)
+            CFRelease(url);
+    }
+    UrlRef(const UrlRef &) = delete;
+    UrlRef &operator=(const UrlRef &) = delete;
+    CFURLRef url;
+};
+
+// Loads the "lensdb" sub-folder of folder; the init mutex is held.
+int loadLensDatabase(CFURLRef folder)
 {
-    std::fprintf(stderr, "Event %d (RawkitStartup.cpp:%d)\n", code, line);
-    return code;
+    const UrlRef lensFolder(folder ? CFURLCreateCopyAppendingPathComponent(nullptr, folder, CFSTR("lensdb"), true)
+                                   : nullptr);
+    const PathCopy path(lensFolder.url);
+    if (!path.text)
+        return RAWKIT_LOGGED(rawkit::kErrNoPath);
+    ZNRawLensSupport *support = gLensSupport.load();
+    if (!support) {
+        support = new ZNRawLensSupport;
+        gLensSupport.store(support);
+    }
+    if (!support->loadDatabase(path.toString()))
+        return RAWKIT_LOGGED(rawkit::kErrLoad);
+    return 0;
 }
 
-// A file URL as a native path; empty when the URL names none.
-QString filePath(CFURLRef url)
+CFNumberRef intNumber(int value)
 {
-    if (!url)
-        return QString();
-    CFStringRef path = CFURLCopyFileSystemPath(url, kCFURLPOSIXPathStyle);
-    if (!path)
-        return QString();
-    const QString text = ZNCFStringToQString(path);
-    CFRelease(path);
-    return text;
-}
-
-// The support files are read whole; the engine keeps what it needs of them.
-bool readable(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    file.readAll();
-    return file.error() == QFileDevice::NoError;
+    return CFNumberCreate(nullptr, kCFNumberIntType, &value);
 }
 
 struct CropSize {
@@ -75,57 +94,95 @@ constexpr CropSize kDefaultCropSizes[] = {
     {"Sony ILCE-7M3", 6000, 4000},
 };
 
-CFNumberRef intNumber(int value)
-{
-    return CFNumberCreate(nullptr, kCFNumberIntType, &value);
-}
-
 } // namespace
 
 extern "C" int RawkitInit(CFURLRef cameraList, CFURLRef cameraSpecs, CFURLRef isoSpecs)
 {
-    QMutexLocker lock(&gInitMutex);
-    if (gInitialized)
-        return 0;
+    return rawkitGuarded(__LINE__, [&]() -> int {
+        QMutexLocker lock(&gInitMutex);
+        if (gInitialized.load() > 0)
+            return 0;
 
-    const QString paths[] = {filePath(cameraList), filePath(cameraSpecs), filePath(isoSpecs)};
-    for (const QString &path : paths) {
-        if (path.isEmpty())
-            return logged(kErrPathNotConvertible, __LINE__);
-    }
-    for (const QString &path : paths) {
-        if (!readable(path))
-            return logged(kErrCannotRead, __LINE__);
-    }
-    gSupportFolder = QDir::toNativeSeparators(QFileInfo(paths[1]).absolutePath()).toUtf8();
-    gInitialized = true;
-    return 0;
+        const PathCopy camerasPath(cameraList);
+        if (!camerasPath.text)
+            return RAWKIT_LOGGED(rawkit::kErrNoPath);
+        const PathCopy specPath(cameraSpecs);
+        if (!specPath.text)
+            return RAWKIT_LOGGED(rawkit::kErrNoPath);
+        const PathCopy isoPath(isoSpecs);
+        if (!isoPath.text)
+            return RAWKIT_LOGGED(rawkit::kErrNoPath);
+
+        if (!ZNRawFileSupport::loadCameraSupportFiles(camerasPath.toString(), specPath.toString(), isoPath.toString(),
+                                                      true))
+            return RAWKIT_LOGGED(rawkit::kErrLoad);
+
+        const UrlRef folder(CFURLCreateCopyDeletingLastPathComponent(nullptr, cameraSpecs));
+        const int lensResult = RAWKIT_LOGGED(loadLensDatabase(folder.url));
+
+        gSupportFolder = QDir::toNativeSeparators(QFileInfo(specPath.toString()).absolutePath()).toUtf8();
+        gInitialized.store(1);
+        return lensResult;
+    });
+}
+
+extern "C" int RawkitReloadLensModels(CFURLRef folder)
+{
+    return rawkitGuarded(__LINE__, [&]() -> int {
+        QMutexLocker lock(&gInitMutex);
+        return loadLensDatabase(folder);
+    });
 }
 
 extern "C" bool RawkitIsInitialized(void)
 {
-    return gInitialized;
+    return gInitialized.load() > 0;
 }
 
 extern "C" const char *RawkitGetSupportFolder(void)
 {
-    return gInitialized ? gSupportFolder.constData() : "";
+    return RawkitIsInitialized() ? gSupportFolder.constData() : "";
 }
 
-extern "C" void RawkitDisableMatchReference(int disable)
+extern "C" int RawkitGetVersion(void)
 {
-    gMatchReferenceDisabled = disable;
+    return kVersion;
 }
 
-extern "C" int RawkitIsMatchReferenceDisabled(void)
+extern "C" void RawkitDisableMatchReference(bool disabled)
+{
+    gMatchReferenceDisabled = disabled;
+}
+
+extern "C" bool RawkitIsMatchReferenceDisabled(void)
 {
     return gMatchReferenceDisabled;
+}
+
+extern "C" void RawkitSetLensCorrectionLogging(bool enabled)
+{
+    gLensCorrectionLogging = enabled;
+}
+
+extern "C" bool RawkitGetLensCorrectionLogging(void)
+{
+    return gLensCorrectionLogging;
+}
+
+extern "C" void RawkitSetLogPeformance(bool enabled)
+{
+    gLogPerformance = enabled;
+}
+
+extern "C" bool RawkitGetLogPerformance(void)
+{
+    return gLogPerformance;
 }
 
 extern "C" int RawkitCreateDefaultCropSizeTable(CFMutableDictionaryRef *outTable)
 {
     if (!outTable)
-        return kErrNoObjectGiven;
+        return rawkit::kErrMissing;
     CFMutableDictionaryRef table =
         CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
     for (const CropSize &entry : kDefaultCropSizes) {
@@ -146,22 +203,17 @@ extern "C" int RawkitCreateDefaultCropSizeTable(CFMutableDictionaryRef *outTable
     return 0;
 }
 
-extern "C" void RawkitSetLensCorrectionLogging(int enabled)
-{
-    gLensCorrectionLogging = enabled;
-}
-
-extern "C" int RawkitIsLensCorrectionLoggingEnabled(void)
-{
-    return gLensCorrectionLogging;
-}
-
 extern "C" void setZNRawDebug(bool enabled)
 {
-    gDebug = enabled;
+    gDebug = enabled ? 1 : 0;
 }
 
 extern "C" bool getZNRawDebug(void)
 {
-    return gDebug;
+    return gDebug.load(std::memory_order_relaxed) != 0;
+}
+
+ZNRawLensSupport *RawkitLensSupport()
+{
+    return gLensSupport.load();
 }

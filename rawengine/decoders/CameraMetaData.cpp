@@ -85,7 +85,7 @@ Camera readCamera(const pugi::xml_node &node)
     }
     if (const pugi::xml_node sensor = node.child("Sensor")) {
         cam.black = intAttribute(sensor, "black", -1, cam);
-        cam.white = intAttribute(sensor, "white", 65536, cam);
+        cam.white = intAttribute(sensor, "white", -1, cam);
     }
     for (const pugi::xml_node area : node.child("BlackAreas").children()) {
         const std::string kind = area.name();

@@ -73,8 +73,10 @@ public:
     iPoint2D cropPos;
     iPoint2D cropSize;
     std::vector<BlackArea> blackAreas;
+    // -1: the camera list does not say, and the decoder keeps what the file
+    // gives (a made-up white point above 16 bits would scale every sample).
     int black = -1;
-    int white = 65536;
+    int white = -1;
     int decoderVersion = 0;
     std::map<std::string, std::string> hints;
 };
@@ -98,6 +100,14 @@ public:
     // make, model and mode is dropped with a notice.
     void addCamera(const Camera &camera);
     size_t size() const { return mCameras.size(); }
+
+    // Calls f(const Camera &) for every entry in map order.
+    template <typename F>
+    void forEachCamera(F &&f) const
+    {
+        for (const auto &entry : mCameras)
+            f(*entry.second);
+    }
 
 private:
     void load(const std::string &path);

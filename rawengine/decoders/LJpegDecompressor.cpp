@@ -22,10 +22,7 @@ enum : uint8_t {
     M_DRI = 0xDD,
 };
 
-// Lookup entries: bits 0-4 the bits consumed, bit 5 set when the entry
-// holds the whole difference (bits 16-31, signed), else bits 8-12 the
-// difference's size (code only). 0 means "code longer than the table".
-constexpr uint32_t kFull = 1u << 5;
+constexpr uint32_t kFull = LJpegDecompressor::HuffTable::kFull;
 
 // The extended difference of ssss bits (T.81 F.2.2.1).
 inline int32_t extend(uint32_t bits, uint32_t ssss)
@@ -81,7 +78,7 @@ void LJpegDecompressor::buildTable(HuffTable &t, const uint8_t counts[16], const
             if (ssss != 16 && len + ssss <= kLookupBits) {
                 const uint32_t extra = ssss ? (fill >> (shift - ssss)) & ((1u << ssss) - 1) : 0;
                 const int32_t diff = extend(extra, ssss);
-                entry = (len + ssss) | kFull | (uint32_t(uint16_t(int16_t(diff))) << 16);
+                entry = (len + ssss) | kFull | (ssss << 8) | (uint32_t(uint16_t(int16_t(diff))) << 16);
             } else {
                 entry = len | (ssss << 8);
             }
@@ -293,8 +290,7 @@ private:
 
 namespace {
 
-inline int32_t decodeDiff(LJpegScan &bits, const uint32_t *lookup, const int32_t *maxCode, const int32_t *valPtr,
-                          const int32_t *minCode, const uint8_t *values)
+inline int32_t decodeDiff(LJpegScan &bits, const uint32_t *lookup, const LJpegDecompressor::HuffTable &t)
 {
     bits.fill();
     const uint32_t entry = lookup[bits.peek(11)];
@@ -307,16 +303,7 @@ inline int32_t decodeDiff(LJpegScan &bits, const uint32_t *lookup, const int32_t
         bits.skip(entry & 0x1F);
         ssss = (entry >> 8) & 0x1F;
     } else {
-        // Longer code: walk the lengths from 12 on.
-        uint32_t len = 12;
-        uint32_t code = bits.get(12);
-        while (len <= 16 && int32_t(code) > maxCode[len]) {
-            code = (code << 1) | bits.get(1);
-            ++len;
-        }
-        if (len > 16)
-            throwDecoderError("LJpegDecompressor: Invalid Huffman code");
-        ssss = values[valPtr[len] + int32_t(code) - minCode[len]];
+        ssss = t.decodeLongCode(bits);
     }
     if (ssss == 16)
         return 32768;
@@ -369,7 +356,7 @@ void LJpegDecompressor::decode(uint16_t *out, size_t pitch, uint32_t rowSamples,
             for (uint32_t c = 0; c < cps; ++c) {
                 const HuffTable &t = *tables[c];
                 const int32_t diff =
-                    decodeDiff(bits, t.lookup.data(), t.maxCode, t.valPtr, t.minCode, t.values);
+                    decodeDiff(bits, t.lookup.data(), t);
                 const uint32_t i = x * cps + c;
                 int32_t pred;
                 if (restartPixel) {

@@ -6,6 +6,8 @@
 // sizes and the frame size are checked, a scan that runs out of data is an
 // error, and output is written only inside the buffer the caller names.
 
+#include "rawengine/decoders/RawExceptions.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -45,8 +47,18 @@ public:
     // tile's. The frame must hold exactly rowSamples x rows samples.
     void decode(uint16_t *out, size_t pitch, uint32_t rowSamples, uint32_t rows);
 
-private:
+    static constexpr uint32_t kLookupBits = 11;
+
+    // A DHT table of difference sizes. Bit readers given to it hand out bits
+    // most significant first through peek(n), skip(n) and get(n), and hold
+    // at least 16 bits when a size is decoded.
     struct HuffTable {
+        // Lookup entries: bits 0-4 the bits the entry consumes, bits 8-12
+        // the difference size; bit 5 set when the consumed bits include the
+        // difference itself, held in bits 16-31 (signed). 0 means "code
+        // longer than the table".
+        static constexpr uint32_t kFull = 1u << 5;
+
         bool defined = false;
         // Fast path: indexed by the next kLookupBits bits.
         std::vector<uint32_t> lookup;
@@ -55,9 +67,44 @@ private:
         int32_t valPtr[17] = {};
         int32_t minCode[17] = {};
         uint8_t values[256] = {};
-    };
-    static constexpr uint32_t kLookupBits = 11;
 
+        // The next difference size (0..16): its code is consumed, the
+        // difference bits are left to the caller, for codings that place
+        // them elsewhere than right after their code.
+        template <class Bits>
+        uint32_t decodeSize(Bits &bits) const
+        {
+            const uint32_t entry = lookup[bits.peek(kLookupBits)];
+            if (entry) {
+                const uint32_t size = (entry >> 8) & 0x1F;
+                bits.skip((entry & 0x1F) - ((entry & kFull) ? size : 0));
+                return size;
+            }
+            return decodeLongCode(bits);
+        }
+
+        // A code longer than the lookup: walks the lengths from 12 on.
+        template <class Bits>
+        uint32_t decodeLongCode(Bits &bits) const
+        {
+            uint32_t len = kLookupBits + 1;
+            uint32_t code = bits.get(len);
+            while (len <= 16 && int32_t(code) > maxCode[len]) {
+                code = (code << 1) | bits.get(1);
+                ++len;
+            }
+            if (len > 16)
+                throwDecoderError("LJpegDecompressor: Invalid Huffman code");
+            return values[valPtr[len] + int32_t(code) - minCode[len]];
+        }
+    };
+
+    // After readHeader: the table the scan names for component c, and the
+    // offset of the scan's first byte in the data.
+    const HuffTable &scanTable(uint32_t c) const { return mTables[mComponentTable[c]]; }
+    uint32_t scanStart() const { return mScanStart; }
+
+private:
     void parseSOF(uint32_t length, uint32_t at);
     void parseDHT(uint32_t length, uint32_t at);
     void parseSOS(uint32_t length, uint32_t at);

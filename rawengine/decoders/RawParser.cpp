@@ -4,6 +4,7 @@
 #include "rawengine/decoders/LibRawDecoder.h"
 #include "rawengine/decoders/RawExceptions.h"
 #include "rawengine/decoders/TiffParser.h"
+#include "rawengine/decoders/X3fParser.h"
 
 #include <cstring>
 
@@ -22,8 +23,10 @@ std::unique_ptr<RawDecoder> RawParser::makeDecoder(const CameraMetaData *)
             TiffParser parser(mInput);
             return parser.makeDecoder();
         }
-        if (head && std::memcmp(head, "FOVb", 4) == 0)
-            throwDecoderError("X3fDecoder: decoding Sigma X3F files is not available yet");
+        if (head && std::memcmp(head, "FOVb", 4) == 0) {
+            X3fParser parser(mInput);
+            return parser.decoder();
+        }
         // The other containers (CIFF, CR3, RAF, MRW and more) when LibRaw
         // knows them.
         if (std::unique_ptr<RawDecoder> decoder = LibRawDecoder::forContainer(mInput))

@@ -22,6 +22,19 @@ void TiffBasedDecoder::makeAndModel(std::string &make, std::string &model) const
     make = ifds.front()->hasEntry(MAKE) ? ifds.front()->entry(MAKE)->getString() : std::string();
 }
 
+TiffIFD *TiffBasedDecoder::makeAndModel(std::string &make, std::string &model, const char *noModel,
+                                        const char *noMake) const
+{
+    const std::vector<TiffIFD *> ifds = mRootIFD->ifdsWithTag(MODEL);
+    if (ifds.empty())
+        throwDecoderError("%s", noModel);
+    if (!ifds.front()->hasEntry(MAKE))
+        throwDecoderError("%s", noMake);
+    make = ifds.front()->entry(MAKE)->getString();
+    model = ifds.front()->entry(MODEL)->getString();
+    return ifds.front();
+}
+
 void TiffBasedDecoder::checkSupport(const CameraMetaData *meta)
 {
     std::string make, model;

@@ -27,6 +27,10 @@ public:
 protected:
     // Make and model of the first IFD that has a Model; throws when none has.
     void makeAndModel(std::string &make, std::string &model) const;
+    // The same, for decoders that also need the Make in that IFD: throws
+    // with noModel when no IFD has a Model, with noMake when it has no Make.
+    // Returns that IFD.
+    TiffIFD *makeAndModel(std::string &make, std::string &model, const char *noModel, const char *noMake) const;
     // Throws RawDecoderException naming this decoder.
     [[noreturn]] void notBuiltYet() const;
 

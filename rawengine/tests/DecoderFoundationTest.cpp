@@ -395,6 +395,16 @@ TEST(DecoderFoundation, DecoderCameraChecksAndMetadata)
     EXPECT_DOUBLE_EQ(out->metadata.pixelAspectRatio, 0.5);
     EXPECT_TRUE(out->mBadPixelPositions.empty());
 
+    // A listed camera without sensor levels leaves the file's own.
+    TestDecoder plain(&file);
+    plain.mRaw->dim = {10, 8};
+    plain.mRaw->createData();
+    plain.mRaw->blackLevel = 128;
+    plain.mRaw->whitePoint = 16383;
+    plain.setMetaData(&meta, "Maker", "New", "", 100);
+    EXPECT_EQ(plain.mRaw->blackLevel, 128);
+    EXPECT_EQ(plain.mRaw->whitePoint, 16383);
+
     // The engine's names hand TIFF and file errors on as decoder errors.
     EXPECT_EQ(errorOf<RawDecoderException>([&] { dec.verifySupport(&meta); }), "TIFF, from the check");
     EXPECT_EQ(errorOf<RawDecoderException>([&] { dec.decodeMetadata(&meta); }), "getInt:Out of buffer read");

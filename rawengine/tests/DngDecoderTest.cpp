@@ -23,22 +23,12 @@
 using namespace RawSpeed;
 using tifftest::Entry;
 using tifftest::errorOf;
+using tifftest::loadFile;
 using tifftest::TiffBuilder;
 
 namespace {
 
 const std::string kRaw = std::string(HD_TESTDATA_DIR) + "/raw/";
-
-std::unique_ptr<FileMap> loadFile(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.empty())
-        return nullptr;
-    auto map = std::make_unique<FileMap>(uint32_t(bytes.size()));
-    std::copy(bytes.begin(), bytes.end(), map->writableData());
-    return map;
-}
 
 std::unique_ptr<DngDecoder> dngDecoder(const FileMap &file)
 {

@@ -21,6 +21,7 @@
 using namespace RawSpeed;
 using tifftest::Entry;
 using tifftest::errorOf;
+using tifftest::loadFile;
 using tifftest::TiffBuilder;
 
 namespace {
@@ -28,17 +29,6 @@ namespace {
 const std::string kData = std::string(HD_TESTDATA_DIR) + "/";
 const std::string kCrw = kData + "raw/canon_eos_d30.crw";
 const char kNotSupported[] = "Camera not supported (explicit). Sorry.";
-
-std::unique_ptr<FileMap> loadFile(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.empty())
-        return nullptr;
-    auto map = std::make_unique<FileMap>(uint32_t(bytes.size()));
-    std::copy(bytes.begin(), bytes.end(), map->writableData());
-    return map;
-}
 
 // Every sample of the uncropped buffer, row by row.
 std::vector<uint16_t> uncroppedSamples(const RawImage &img)

@@ -3,16 +3,45 @@
 // Builds small TIFF files byte by byte for parser and decoder tests: a
 // header, IFDs with entries (payloads of more than 4 bytes are placed after
 // the IFD), raw blobs, and patches of values once their offsets are known.
+// Also the small file helpers the decoder tests share.
 
 #include "rawengine/decoders/FileMap.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace tifftest {
+
+// An owned copy of bytes, as the engine reads a file.
+inline std::unique_ptr<RawSpeed::FileMap> mapOf(const std::vector<uint8_t> &bytes)
+{
+    auto m = std::make_unique<RawSpeed::FileMap>(uint32_t(bytes.size()));
+    std::memcpy(m->writableData(), bytes.data(), bytes.size());
+    return m;
+}
+
+// The file at path, or null when it is missing or empty.
+inline std::unique_ptr<RawSpeed::FileMap> loadFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return bytes.empty() ? nullptr : mapOf(bytes);
+}
+
+// Writes a synthetic file for the fuzz targets and rawprobe to start from
+// when HD_RAW_SEED_DIR is set.
+inline void keepSeed(const std::string &name, const std::vector<uint8_t> &bytes)
+{
+    if (const char *dir = std::getenv("HD_RAW_SEED_DIR"))
+        std::ofstream(std::string(dir) + "/" + name, std::ios::binary)
+            .write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+}
 
 struct Entry {
     uint16_t tag;
@@ -126,12 +155,7 @@ public:
     uint32_t size() const { return uint32_t(bytes.size()); }
 
     // An owned copy of the bytes, as the engine reads a file.
-    std::unique_ptr<RawSpeed::FileMap> map() const
-    {
-        auto m = std::make_unique<RawSpeed::FileMap>(size());
-        std::memcpy(m->writableData(), bytes.data(), bytes.size());
-        return m;
-    }
+    std::unique_ptr<RawSpeed::FileMap> map() const { return mapOf(bytes); }
 
     bool le;
     std::vector<uint8_t> bytes;

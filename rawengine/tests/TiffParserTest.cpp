@@ -16,18 +16,12 @@ using namespace RawSpeed;
 using tifftest::Entry;
 using tifftest::IfdPlace;
 using tifftest::errorOf;
+using tifftest::mapOf;
 using tifftest::TiffBuilder;
 
 namespace {
 
 constexpr uint16_t kMarker = 0x1234;
-
-std::unique_ptr<FileMap> mapOf(const std::vector<uint8_t> &bytes)
-{
-    auto m = std::make_unique<FileMap>(uint32_t(bytes.size()));
-    std::memcpy(m->writableData(), bytes.data(), bytes.size());
-    return m;
-}
 
 std::string parseError(const TiffBuilder &b)
 {
@@ -456,7 +450,7 @@ TEST(TiffParser, DecoderChoice)
         b.setFirstIfd(b.addIfd({TiffBuilder::ascii(MAKE, "Unknown")}, second).offset);
         EXPECT_EQ(decoderName(b), "ArwDecoder");
     }
-    // The decoder owns the tree; decoding names the decoder still to come.
+    // The decoder owns the tree; a file without image data fails in decoding.
     {
         TiffBuilder b;
         b.setFirstIfd(b.addIfd({TiffBuilder::ascii(MAKE, "SAMSUNG"), TiffBuilder::ascii(MODEL, "NX1")}).offset);
@@ -467,7 +461,7 @@ TEST(TiffParser, DecoderChoice)
         EXPECT_EQ(decoder->decoderVersion, 3);
         EXPECT_EQ(decoder->rootDirectory(), nullptr);
         EXPECT_EQ(errorOf<RawDecoderException>([&] { decoder->decodeImage(); }),
-                  "SrwDecoder: decoding these files is not available yet");
+                  "Srw Decoder: No image data found");
     }
     // Containers that are not TIFF.
     for (const char *head : {"FOVb\x02\0\x02\0", "\0MRM\0\0\0\0", "II\x1a\0\0\0HEAPCCDR"}) {
@@ -476,7 +470,7 @@ TEST(TiffParser, DecoderChoice)
         auto file = mapOf(bytes);
         RawParser parser(file.get());
         const std::string error = errorOf<RawDecoderException>([&] { parser.makeDecoder(); });
-        EXPECT_EQ(error, head[0] == 'F' ? "X3fDecoder: decoding Sigma X3F files is not available yet"
+        EXPECT_EQ(error, head[0] == 'F' ? "X3F file too small"
                                         : "No decoder found. Sorry.");
     }
 }

@@ -302,3 +302,63 @@ TEST(ZNHttpMessage, ReadHeaderLeavesTheBodyForLater)
     EXPECT_EQ(ZNHttpMessageGetRawContentType(request), nullptr);
     ZNStreamRelease(stream);
 }
+
+// Tile-sized bodies are read into buffers kept for the next message, and
+// the data read out of them share those buffers: data still held from one
+// message must keep its bytes while later messages are read, whatever holds
+// it (the message, or the data alone).
+TEST(ZNHttpMessage, LargeDataKeepsItsBytesAcrossLaterReads)
+{
+    const qsizetype size = 300 * 1024;
+    auto payload = [size](char seed) {
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (qsizetype i = 0; i < size; ++i)
+            bytes[i] = char(seed + i * 7);
+        return bytes;
+    };
+    const QByteArray payloads[] = {payload(1), payload(2), payload(3), payload(4)};
+    ZNStreamRef stream = ZNStreamCreateForData(nullptr);
+    for (int i = 0; i < 4; ++i) {
+        Message out(ZNHttpMessageCreateResponse());
+        CF data(ZNCFDataCreateFromByteArray(payloads[i]));
+        if (i == 3) {
+            ASSERT_EQ(ZNHttpMessageSetRawContent(out, data.as<CFDataRef>(), nullptr), 0);
+        } else {
+            ASSERT_EQ(ZNHttpMessageSetBinaryForm(out, true), 0);
+            CF key(cfs("data"));
+            ASSERT_EQ(ZNHttpMessageSetContentValue(out, key.as<CFStringRef>(), data.ref), 0);
+        }
+        ASSERT_EQ(ZNHttpMessageWrite(out, stream), 0);
+    }
+    ASSERT_EQ(ZNStreamSetPos(stream, 0), 0);
+
+    CF key(cfs("data"));
+    auto readNext = [&](ZNHttpMessageRef into) {
+        EXPECT_EQ(ZNHttpMessageRead(into, stream), 0);
+        CFTypeRef data = ZNHttpMessageGetContent(into)
+                             ? CFDictionaryGetValue(ZNHttpMessageGetContent(into), key.as<CFStringRef>())
+                             : ZNHttpMessageGetRawContent(into);
+        EXPECT_NE(data, nullptr);
+        return data ? CFRetain(data) : nullptr;
+    };
+    ZNHttpMessageRef first = ZNHttpMessageCreateResponse();
+    CF firstData(readNext(first));
+    ZNHttpMessageRef second = ZNHttpMessageCreateResponse();
+    CF secondData(readNext(second));
+    ZNHttpMessageRelease(second);
+    ZNHttpMessageRef third = ZNHttpMessageCreateResponse();
+    CF thirdData(readNext(third));
+    // A copy of the third's data written to must leave the third as read.
+    CF changed(CFDataCreateMutableCopy(nullptr, 0, thirdData.as<CFDataRef>()));
+    CFDataGetMutableBytePtr(static_cast<CFMutableDataRef>(const_cast<void *>(changed.ref)))[0] ^= 0x5a;
+    ZNHttpMessageRelease(third);
+    ZNHttpMessageRelease(first);
+    Message fourth(ZNHttpMessageCreateResponse());
+    CF fourthData(readNext(fourth));
+
+    EXPECT_EQ(ZNCFDataToByteArray(firstData.as<CFDataRef>()), payloads[0]);
+    EXPECT_EQ(ZNCFDataToByteArray(secondData.as<CFDataRef>()), payloads[1]);
+    EXPECT_EQ(ZNCFDataToByteArray(thirdData.as<CFDataRef>()), payloads[2]);
+    EXPECT_EQ(ZNCFDataToByteArray(fourthData.as<CFDataRef>()), payloads[3]);
+    ZNStreamRelease(stream);
+}

@@ -160,3 +160,52 @@ TEST(ZNTile, TransfersThatDoNotFitAreRefused)
     ZNTileRelease(empty);
     ZNImageRelease(image);
 }
+
+// A tile and the information dictionaries it is made from or gives out
+// share their pixels; a write on either side must not reach the other.
+TEST(ZNTile, SharedPixelsAreCopiedBeforeAWrite)
+{
+    std::vector<uint8_t> bytes;
+    ZNTileRef tile = hostTile(ZNRect{0, 0, 4, 3}, &bytes);
+    CFDictionaryRef info = nullptr;
+    ASSERT_EQ(ZNTileGetInfoCopy(tile, &info), 0);
+    const auto given = static_cast<CFDataRef>(CFDictionaryGetValue(info, kZNTileInfoKeyData));
+    ASSERT_NE(given, nullptr);
+
+    // Writing through the tile's pointer, and filling it from an image.
+    static_cast<uint8_t *>(ZNTileGetDataPtr(tile))[0] ^= 0xff;
+    EXPECT_EQ(0, std::memcmp(CFDataGetBytePtr(given), bytes.data(), bytes.size()));
+    ZNImageRef image = nullptr;
+    ASSERT_EQ(ZNImageCreateWithParams2(ZNRect{0, 0, 4, 3}, 8, 3, kZNImageModelRGB, &image), 0);
+    CFDictionaryRef second = nullptr;
+    ASSERT_EQ(ZNTileGetInfoCopy(tile, &second), 0);
+    ASSERT_EQ(ZNImageGetImageTile2(image, tile, 0, -1, 0), 0);
+    EXPECT_EQ(0, std::memcmp(CFDataGetBytePtr(given), bytes.data(), bytes.size()));
+    EXPECT_EQ(static_cast<const uint8_t *>(CFDataGetBytePtr(
+                  static_cast<CFDataRef>(CFDictionaryGetValue(second, kZNTileInfoKeyData))))[0],
+              uint8_t(bytes[0] ^ 0xff));
+
+    // A tile made from mutable data the caller changes afterwards, and
+    // longer data cut to size.
+    std::vector<uint8_t> longer = bytes;
+    longer.resize(bytes.size() + 5, 1);
+    CFMutableDataRef data = CFDataCreateMutable(nullptr, 0);
+    CFDataAppendBytes(data, longer.data(), CFIndex(longer.size()));
+    CFMutableDictionaryRef mutableInfo = CFDictionaryCreateMutableCopy(nullptr, 0, info);
+    CFDictionarySetValue(mutableInfo, kZNTileInfoKeyData, data);
+    ZNTileRef made = nullptr;
+    ASSERT_EQ(ZNTileCreateWithInfo(mutableInfo, &made), 0);
+    CFDataGetMutableBytePtr(data)[0] ^= 0xff;
+    EXPECT_EQ(0, std::memcmp(ZNTileGetDataPtr(made), bytes.data(), bytes.size()));
+    static_cast<uint8_t *>(ZNTileGetDataPtr(made))[1] ^= 0xff;
+    EXPECT_EQ(CFDataGetBytePtr(data)[1], bytes[1]);
+    EXPECT_EQ(CFDataGetLength(data), CFIndex(longer.size()));
+
+    ZNTileRelease(made);
+    CFRelease(mutableInfo);
+    CFRelease(data);
+    CFRelease(second);
+    ZNImageRelease(image);
+    CFRelease(info);
+    ZNTileRelease(tile);
+}

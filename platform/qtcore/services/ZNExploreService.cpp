@@ -466,6 +466,15 @@ int ZNExploreService::guidForKey(const ZNExploreKey &key, QString &guid) const
     return mCatalog->guidForKey(key, guid);
 }
 
+int ZNExploreService::isVersion(const ZNExploreKey &key, bool &version) const
+{
+    version = false;
+    if (!key.isValid())
+        return kNoObject;
+    version = isKeyVersionType(key);
+    return 0;
+}
+
 int ZNExploreService::keyForGuid(const QString &guid, ZNExploreKey &key) const
 {
     key.clear();

@@ -150,6 +150,8 @@ public:
     int makePhotoPath(const ZNExploreKey &key, int flags, ZNQtPath &path) const;
     int guidForKey(const ZNExploreKey &key, QString &guid) const;
     int keyForGuid(const QString &guid, ZNExploreKey &key) const;
+    // Whether the key names a version of a photo; 1026 for an invalid key.
+    int isVersion(const ZNExploreKey &key, bool &version) const;
     // One GUID per key, in order; empty for unknown keys.
     int guidsForKeys(const QList<ZNExploreKey> &keys, QStringList &guids) const;
     int guidFromPath(const ZNQtPath &path, QString &guid) const;

@@ -1,12 +1,38 @@
 #include "platform/qtcore/services/ZNExportCacheMgr.h"
 
+#include <atomic>
+
 // Thin stand-in: records the product and the size; it stores, finds and
 // purges no rendered photos yet.
 
+namespace {
+std::atomic<ZNExportCacheMgr *> gTestInstance{nullptr};
+}
+
 ZNExportCacheMgr *ZNExportCacheMgr::sharedInstance()
 {
+    if (ZNExportCacheMgr *test = gTestInstance.load())
+        return test;
     static ZNExportCacheMgr *instance = new ZNExportCacheMgr;
     return instance;
+}
+
+void ZNExportCacheMgr::setSharedInstanceForTesting(ZNExportCacheMgr *instance)
+{
+    gTestInstance.store(instance);
+}
+
+int ZNExportCacheMgr::getCachedSize(const QString &, int &width, int &height)
+{
+    width = 0;
+    height = 0;
+    return 0;
+}
+
+int ZNExportCacheMgr::copyCachedDoc(const QString &, ZNProgressRef, ZNDoc *&outDoc)
+{
+    outDoc = nullptr;
+    return 0;
 }
 
 int ZNExportCacheMgr::initialize(const QString &productName, int sizeMB)

@@ -26,6 +26,8 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+struct ZNMetaData;
+
 class ZNExploreMetadataProperties : public CBaseCore {
 public:
     static constexpr int kInvalidRating = -1;
@@ -165,6 +167,151 @@ public:
     // When the catalog's copy of these properties last changed.
     QDateTime changedDate() const;
     void setChangedDate(const QDateTime &date);
+
+    // ---- Descriptive, contact and rights values (IPTC), and the camera
+    // values that exports may strip. Setters take an empty text or list to
+    // clear a value the catalog holds; the clear operations unset a value.
+    static const char *const kDescriptionWriter;
+    static const char *const kCameraSN;
+    static const char *const kLens;
+    static const char *const kJobTitle;
+    static const char *const kContactAddress;
+    static const char *const kContactCity;
+    static const char *const kContactState;
+    static const char *const kContactPostalCode;
+    static const char *const kContactCountry;
+    static const char *const kContactPhone;
+    static const char *const kContactEmail;
+    static const char *const kContactWebsite;
+    static const char *const kHeadline;
+    static const char *const kIntellectualGenre;
+    static const char *const kSublocation;
+    static const char *const kLocationCity;
+    static const char *const kLocationState;
+    static const char *const kLocationCountry;
+    static const char *const kLocationISOCountryCode;
+    static const char *const kJobIdentifier;
+    static const char *const kInstructions;
+    static const char *const kCreditLine;
+    static const char *const kSource;
+    static const char *const kCopyrightURL;
+    static const char *const kUsageTerms;
+    static const char *const kLicensorURL;
+    static const char *const kWebstatementOfRights;
+    static const char *const kUserComments;
+    static const char *const kArtists;
+    static const char *const kSubjectCode;
+    static const char *const kSceneCode;
+    static const char *const kExposureProgram;
+    static const char *const kMeteringMode;
+    static const char *const kWhiteBalance;
+    static const char *const kFocusDistance;
+
+    QString descriptionWriter() const;
+    void setDescriptionWriter(const QString &value);
+    QString cameraSN() const;
+    void setCameraSN(const QString &value);
+    QString lens() const;
+    void setLens(const QString &value);
+    QString jobTitle() const;
+    void setJobTitle(const QString &value);
+    QString contactAddress() const;
+    void setContactAddress(const QString &value);
+    QString contactCity() const;
+    void setContactCity(const QString &value);
+    QString contactState() const;
+    void setContactState(const QString &value);
+    QString contactPostalCode() const;
+    void setContactPostalCode(const QString &value);
+    QString contactCountry() const;
+    void setContactCountry(const QString &value);
+    QString contactPhone() const;
+    void setContactPhone(const QString &value);
+    QString contactEmail() const;
+    void setContactEmail(const QString &value);
+    QString contactWebsite() const;
+    void setContactWebsite(const QString &value);
+    QString headline() const;
+    void setHeadline(const QString &value);
+    QString intellectualGenre() const;
+    void setIntellectualGenre(const QString &value);
+    QString sublocation() const;
+    void setSublocation(const QString &value);
+    QString locationCity() const;
+    void setLocationCity(const QString &value);
+    QString locationState() const;
+    void setLocationState(const QString &value);
+    QString locationCountry() const;
+    void setLocationCountry(const QString &value);
+    QString locationISOCountryCode() const;
+    void setLocationISOCountryCode(const QString &value);
+    QString jobIdentifier() const;
+    void setJobIdentifier(const QString &value);
+    QString instructions() const;
+    void setInstructions(const QString &value);
+    QString creditLine() const;
+    void setCreditLine(const QString &value);
+    QString source() const;
+    void setSource(const QString &value);
+    QString copyrightURL() const;
+    void setCopyrightURL(const QString &value);
+    QString usageTerms() const;
+    void setUsageTerms(const QString &value);
+    QString licensorURL() const;
+    void setLicensorURL(const QString &value);
+    QString webstatementOfRights() const;
+    void setWebstatementOfRights(const QString &value);
+    QString userComments() const;
+    void setUserComments(const QString &value);
+    QStringList artists() const;
+    void setArtists(const QStringList &values);
+    QStringList subjectCode() const;
+    void setSubjectCode(const QStringList &values);
+    QStringList sceneCode() const;
+    void setSceneCode(const QStringList &values);
+    // The exposure program, metering mode and white balance as EXIF
+    // numbers, the focus distance in metres; 0 when unset.
+    int exposureProgram() const;
+    void setExposureProgram(int value);
+    int meteringMode() const;
+    void setMeteringMode(int value);
+    int whiteBalance() const;
+    void setWhiteBalance(int value);
+    double focusDistance() const;
+    void setFocusDistance(double value);
+    // The description is the caption under its IPTC name.
+    QString description() const { return caption(); }
+    void setDescription(const QString &value) { setCaption(value); }
+
+    // Clearing for exports: each unsets its values.
+    void clearRating() { unset(kRating); }
+    void setLabelToNull() { setLabel(QString()); }
+    void clearUserComments() { unset(kUserComments); }
+    void clearGPS();
+    void clearShutterSpeed() { unset(kExposureTime); }
+    void clearExposureProgram() { unset(kExposureProgram); }
+    void clearISO() { unset(kIso); }
+    void clearExposureBias() { unset(kExposureBias); }
+    void clearFocalLength() { unset(kFocalLength); }
+    void clearAperture() { unset(kFNumber); }
+    void clearFlash() { unset(kFlash); }
+    void clearMeteringMode() { unset(kMeteringMode); }
+    void clearWhiteBalance() { unset(kWhiteBalance); }
+    void clearFocusDistance() { unset(kFocusDistance); }
+
+    // Lays a template's values over this record, each record under its own
+    // lock (never both at once): a set, non-empty text or number of other
+    // replaces this record's; lists are added to this record's words unless
+    // replaceLists; empty texts and lists of other are taken only when
+    // includeEmpty (so an empty template field does not wipe a value).
+    void mergeLocked(const ZNExploreMetadataProperties &other, bool replaceLists, bool includeEmpty);
+
+    // A new document-library metadata object with these values (one
+    // reference for the caller; unset values are not written): camera,
+    // orientation, size, location and the IPTC values above. withUser also
+    // writes rating, label and keywords. Title, caption, creator and the
+    // rights texts have no setter in the document library and stay out.
+    ZNMetaData *makeZNMetadataCopy(bool withUser) const;
 
 private:
     QString text(const char *name) const;

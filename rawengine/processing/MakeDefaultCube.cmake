@@ -1,0 +1,28 @@
+# Writes the engine's built-in default look: the identity as a .cube text of
+# 32 points per axis over the domain 0..1 (red fastest, as the format has it).
+#   cmake -DOUT=<file> -P MakeDefaultCube.cmake
+set(_n 32)
+math(EXPR _top "${_n} - 1")
+# i / 31 with six decimals, from integer arithmetic.
+set(_values "")
+foreach(_i RANGE ${_top})
+  math(EXPR _micro "(${_i} * 1000000 * 2 + ${_top}) / (2 * ${_top})")
+  math(EXPR _whole "${_micro} / 1000000")
+  math(EXPR _frac "${_micro} % 1000000")
+  string(LENGTH "${_frac}" _len)
+  math(EXPR _pad "6 - ${_len}")
+  string(REPEAT "0" ${_pad} _zeros)
+  list(APPEND _values "${_whole}.${_zeros}${_frac}")
+endforeach()
+set(_text "TITLE \"Identity\"\nLUT_3D_SIZE ${_n}\nDOMAIN_MIN 0.0 0.0 0.0\nDOMAIN_MAX 1.0 1.0 1.0\n")
+foreach(_b IN LISTS _values)
+  foreach(_g IN LISTS _values)
+    set(_block "")
+    foreach(_r IN LISTS _values)
+      string(APPEND _block "${_r} ${_g} ${_b}\n")
+    endforeach()
+    string(APPEND _text "${_block}")
+  endforeach()
+endforeach()
+file(WRITE "${OUT}.tmp" "${_text}")
+file(RENAME "${OUT}.tmp" "${OUT}")
