@@ -5,7 +5,9 @@
 
 #include "app/mainwindow/ELExportEnvironment.h"
 #include "app/tests/ELSettingsFixture.h"
+#include "export/manager/ELExportJobData.h"
 #include "export/manager/ELExportMgr.h"
+#include "export/params/ELExportParams2.h"
 #include "export/runner/ELExportRunner.h"
 
 #include <QtCore/QJsonArray>
@@ -102,10 +104,21 @@ TEST_F(ExportSettings, ManagerUsesTheStore)
     EXPECT_TRUE(manager->exportWithPreviousPresets(ids, inBackground));
     EXPECT_EQ(ids, (QList<QByteArray>{"x", "y"}));
 
-    manager->environment().setScriptDecision(QStringLiteral("run me"), true);
-    EXPECT_EQ(store->exportScriptDecision(QStringLiteral("run me")), 1);
-    EXPECT_TRUE(manager->scriptApproved(QStringLiteral("run me")));
+    // An answer stored earlier is found without asking again.
+    store->setExportScriptDecision(QStringLiteral("run me"), true);
+    auto scripted = std::make_shared<ELExportParams2>();
+    scripted->setRunScript(true, QStringLiteral("run me"));
+    auto job = std::make_shared<ELExportJobData>();
+    job->presets = {scripted};
+    ELExportMgr::Environment never;
+    never.askScript = [](QWidget *, const QString &, const QString &) {
+        ADD_FAILURE() << "asked again";
+        return false;
+    };
+    manager->setEnvironment(never);
+    manager->confirmScripts(job);
     EXPECT_TRUE(ELExportRunner::hooks().scriptApproved(QStringLiteral("run me")));
+    EXPECT_FALSE(ELExportRunner::hooks().scriptApproved(QStringLiteral("something else")));
     manager->resetEnvironmentForTesting();
     ELExportRunner::setHooks({});
 }

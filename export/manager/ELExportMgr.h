@@ -176,9 +176,11 @@ public:
                         QString &outMessage);
     static double estimateExportSizeMB(const ELExportParams2 &preset, ELExportPhoto &photo);
     // Asks, once per command text, about the scripts of the job's presets
-    // that were never answered; the answers are stored.
+    // that were never answered; the answers are stored. GUI thread, before
+    // the job runs.
     void confirmScripts(const std::shared_ptr<ELExportJobData> &job);
-    // The stored answer: approved scripts run, others do not. Any thread.
+    // The answer that confirmScripts found for the command: only approved
+    // scripts run. Any thread.
     bool scriptApproved(const QString &command) const;
 
     // Runs the job on a foreground thread under the modal progress and
@@ -224,6 +226,7 @@ private:
     QList<QByteArray> mEnabledIds;
     QByteArray mLastId;
     QHash<QString, bool> mScriptDecisions;
+    QHash<QString, bool> mApprovedScripts;
 };
 
 // Where a preset entry can take the live document of the module that

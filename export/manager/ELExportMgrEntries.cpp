@@ -263,7 +263,7 @@ void ELExportMgr::confirmScripts(const std::shared_ptr<ELExportJobData> &job)
     if (!job)
         return;
     const Environment e = environment();
-    QStringList asked;
+    QHash<QString, bool> answers;
     for (const PresetPtr &preset : std::as_const(job->presets)) {
         if (!preset)
             continue;
@@ -271,15 +271,24 @@ void ELExportMgr::confirmScripts(const std::shared_ptr<ELExportJobData> &job)
             if (!action || action->type != ELExportAction::kRunScript || action->data1.isEmpty())
                 continue;
             const QString command = action->data1;
-            if (asked.contains(command) || e.scriptDecision(command) != -1)
+            if (answers.contains(command))
                 continue;
-            asked.append(command);
-            e.setScriptDecision(command, e.askScript(e.mainWindow(), preset->name, command));
+            int decision = e.scriptDecision(command);
+            if (decision == -1) {
+                decision = e.askScript(e.mainWindow(), preset->name, command) ? 1 : 0;
+                e.setScriptDecision(command, decision == 1);
+            }
+            answers.insert(command, decision == 1);
         }
     }
+    // The saving threads read these answers, not the settings store.
+    QMutexLocker locker(&mEnvironmentLock);
+    for (auto it = answers.cbegin(); it != answers.cend(); ++it)
+        mApprovedScripts.insert(it.key(), it.value());
 }
 
 bool ELExportMgr::scriptApproved(const QString &command) const
 {
-    return environment().scriptDecision(command) == 1;
+    QMutexLocker locker(&mEnvironmentLock);
+    return mApprovedScripts.value(command, false);
 }

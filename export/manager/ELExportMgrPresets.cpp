@@ -79,6 +79,7 @@ void ELExportMgr::resetEnvironmentForTesting()
     mEnabledIds.clear();
     mLastId.clear();
     mScriptDecisions.clear();
+    mApprovedScripts.clear();
 }
 
 ELExportMgr::Environment ELExportMgr::environment() const

@@ -665,3 +665,93 @@ TEST_F(ELExportMgrEntries, ScriptsAskOnceAndKeepTheAnswer)
 }
 
 } // namespace
+
+#include "export/dialog/ELExportDlg2.h"
+
+#include <QtCore/QTimer>
+#include <QtWidgets/QListWidget>
+#include <QtWidgets/QPushButton>
+
+namespace {
+
+// The least dialog lists the offered presets in natural order, checks the
+// enabled ones, starts on the last one, and stores the user's choice.
+TEST_F(ELExportMgrEntries, DialogListsChecksAndStoresTheChoice)
+{
+    const PresetPtr ten = stored(QStringLiteral("Web 10"), QStringLiteral("a"));
+    const PresetPtr nine = stored(QStringLiteral("web 9"), QStringLiteral("b"));
+    const PresetPtr print = stored(QStringLiteral("Print"), QStringLiteral("c"));
+    PresetPtr retired = preset();
+    retired->name = QStringLiteral("Old");
+    retired->guid = "DED17F5E-0894-497A-AA83-8B04491124CF";
+    QByteArray id;
+    ASSERT_EQ(manager()->saveExportPreset(retired, id), 0);
+
+    _ELExportContextInfo context;
+    context.photoCount = 2;
+    context.enabledPresetIds = {ten->guid, print->guid};
+    context.lastPresetId = print->guid;
+    ELExportDlg2 dialog(context);
+    QStringList names;
+    for (const PresetPtr &p : dialog.presets())
+        names << p->name;
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Print"), QStringLiteral("web 9"), QStringLiteral("Web 10")}));
+    QListWidget *list = dialog.list();
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_EQ(list->item(0)->checkState(), Qt::Checked);
+    EXPECT_EQ(list->item(1)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(list->item(2)->checkState(), Qt::Checked);
+    EXPECT_EQ(list->currentRow(), 0);
+
+    // The user unchecks "Print", checks "web 9", makes it current, exports.
+    QTimer::singleShot(0, &dialog, [&] {
+        list->item(0)->setCheckState(Qt::Unchecked);
+        list->item(1)->setCheckState(Qt::Checked);
+        list->setCurrentRow(1);
+        dialog.exportButton()->click();
+    });
+    PresetList chosen;
+    ASSERT_TRUE(dialog.run(0, true, chosen));
+    ASSERT_EQ(chosen.size(), 2);
+    EXPECT_EQ(chosen.at(0)->guid, nine->guid);
+    EXPECT_EQ(chosen.at(1)->guid, ten->guid);
+    const ELExportMgr::Environment e = manager()->environment();
+    EXPECT_EQ(e.enabledPresetIds(), (QList<QByteArray>{nine->guid, ten->guid}));
+    EXPECT_EQ(e.lastPresetId(), nine->guid);
+
+    // Nothing checked: Export is not available; cancelling stores nothing.
+    ELExportDlg2 again(context);
+    for (int i = 0; i < again.list()->count(); ++i)
+        again.list()->item(i)->setCheckState(Qt::Unchecked);
+    EXPECT_FALSE(again.exportButton()->isEnabled());
+    QTimer::singleShot(0, &again, [&] { again.reject(); });
+    EXPECT_FALSE(again.run(0, true, chosen));
+    EXPECT_TRUE(chosen.isEmpty());
+    EXPECT_EQ(manager()->environment().lastPresetId(), nine->guid);
+}
+
+} // namespace
+
+namespace {
+
+// The hand-off to another application: one preset in the foreground, the
+// written paths returned; the caller's preset is not changed.
+TEST_F(ELExportMgrEntries, ExportToFilesReturnsTheWrittenPaths)
+{
+    PresetPtr p = preset();
+    p->async = true;   // ignored: the caller waits for the files
+    const int jobs = manager()->jobCounter();
+    QList<ZNQtPath> written;
+    ASSERT_EQ(manager()->exportToFiles(locationsOf(photos(2)), p, nullptr, written), 0);
+    ASSERT_EQ(written.size(), 2);
+    for (const ZNQtPath &file : written)
+        EXPECT_TRUE(QFileInfo::exists(file.path())) << file.path().toStdString();
+    EXPECT_TRUE(p->async);
+    EXPECT_EQ(manager()->jobCounter(), jobs);
+
+    EXPECT_EQ(manager()->exportToFiles({}, p, nullptr, written), 1005);
+    EXPECT_TRUE(written.isEmpty());
+    EXPECT_EQ(manager()->exportToFiles(locationsOf(photos(1)), nullptr, nullptr, written), 1026);
+}
+
+} // namespace

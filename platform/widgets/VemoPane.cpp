@@ -32,7 +32,11 @@ VemoPane::VemoPane(QWidget *parent)
     useHeader(mOwnHeader);
 }
 
-VemoPane::~VemoPane() = default;
+VemoPane::~VemoPane()
+{
+    // Borrowed headers die with this pane's children; no fallback then.
+    disconnect(mHeaderWatch);
+}
 
 void VemoPane::useHeader(VemoPaneHeader *header)
 {
@@ -43,7 +47,17 @@ void VemoPane::useHeader(VemoPaneHeader *header)
         if (mHeader == mOwnHeader)
             mHeader->hide();
     }
+    disconnect(mHeaderWatch);
     mHeader = header;
+    if (header != mOwnHeader) {
+        // A controls widget deletes its header with itself, also while it is
+        // still this pane's body: the pane goes back to its own header
+        // rather than keep a dead one.
+        mHeaderWatch = connect(header, &QObject::destroyed, this, [this] {
+            mHeaderWatch = {};
+            useHeader(mOwnHeader);
+        });
+    }
     header->setParent(this);
     mLayout->insertWidget(0, header);
     header->setExpanded(mExpanded);

@@ -91,6 +91,9 @@ private:
     QVBoxLayout *mLayout;
     QPointer<VemoPaneHeader> mHeader;
     VemoPaneHeader *mOwnHeader;
+    // Watches a borrowed header (a controls widget's), which its owner may
+    // delete while this pane still shows it.
+    QMetaObject::Connection mHeaderWatch;
     QPointer<QWidget> mBody;
     QPointer<QWidget> mFooter;
     int mOwnID;

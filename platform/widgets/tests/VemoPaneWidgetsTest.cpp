@@ -434,6 +434,28 @@ TEST(VemoPaneControlsWidgetTest, ExpandedStateAndHeightFollowTheContainerPane)
     EXPECT_EQ(controls->height(), 124);
 }
 
+TEST(VemoPaneControlsWidgetTest, DeletingTheBodyLeavesThePaneItsOwnHeader)
+{
+    // The editor rebuilds its sub-views on a photo switch and deletes the
+    // old controls widgets while their panes may still be asked for a name.
+    VemoPanes panes;
+    auto *controls = new TestControls(QStringLiteral("Detail"));
+    VemoPane *pane = panes.addControlsWidget(controls);
+    panes.show();
+    ASSERT_NE(pane->header(), nullptr);
+    delete controls;
+    ASSERT_NE(pane->header(), nullptr);
+    EXPECT_EQ(pane->body(), nullptr);
+    pane->setHeaderName(QStringLiteral("Empty"));
+    EXPECT_EQ(pane->headerName(), QStringLiteral("Empty"));
+    pane->setExpanded(false);
+    EXPECT_FALSE(pane->isExpanded());
+    // A later body still lends its header.
+    auto *next = new TestControls(QStringLiteral("Next"));
+    pane->setBody(next);
+    EXPECT_EQ(pane->headerName(), QStringLiteral("Next"));
+}
+
 // Three panes a, b, c in one column.
 struct Column
 {
