@@ -5,6 +5,8 @@
 // writes OUTDIR/<file name>.demosaic.png (8-bit RGB). Prints the time of
 // the three filters.
 
+#include "RawprobeCommon.h"
+
 #include "rawengine/camera/ZNRawFileSupport.h"
 #include "rawengine/core/ZNRawImage.h"
 #include "rawengine/processing/ZNRawBandRender.h"
@@ -23,7 +25,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <thread>
 
 namespace {
@@ -32,22 +33,12 @@ int demosaicProbe(const QString &outDir, const char *path, bool hot)
 {
     std::printf("== %s\n", path);
     ZNRawFileSupport support;
-    if (!support.parseFile(QString::fromLocal8Bit(path)) || !support.decodeFile()) {
-        std::printf("not decoded (status %d)\n", support.lastError());
+    if (!rawprobeDecode(support, path))
         return 1;
-    }
     ZNRawImage image;
-    ZNRawSource *source = nullptr;
-    try {
-        source = image.createRawSource(&support);
-    } catch (const std::exception &e) {
-        std::printf("raw image error: %s\n", e.what());
+    ZNRawSource *source = rawprobeCreateSource(image, support);
+    if (!source)
         return 1;
-    }
-    if (!source) {
-        std::printf("no source, error %d\n", image.lastError());
-        return 1;
-    }
     const bool bayer = !image.levels().xtrans;
     ZNRawSimpleDebayer debayer;
     ZNRawGradientSmooth smooth;
@@ -119,12 +110,8 @@ int rawprobeDemosaic(int argc, char **argv)
         std::fprintf(stderr, "usage: rawprobe --demosaic [--data DIR] [--hot] OUTDIR FILE...\n");
         return 2;
     }
-    if (!ZNRawFileSupport::loadCameraSupportFiles(dir + QStringLiteral("/cameras.xml"),
-                                                  dir + QStringLiteral("/camera_spec.jsn"),
-                                                  dir + QStringLiteral("/iso_spec.jsn"), true)) {
-        std::fprintf(stderr, "cannot load the camera support data of %s\n", qPrintable(dir));
+    if (!rawprobeLoadCameraData(dir))
         return 2;
-    }
     const QString outDir = QString::fromLocal8Bit(argv[first]);
     int rc = 0;
     for (int i = first + 1; i < argc; ++i)

@@ -6,12 +6,13 @@
 // beside, so that the two can be compared.
 
 #include "rawengine/builder/ZNRawProxyBuilder.h"
+#include "RawprobeCommon.h"
+
 #include "rawengine/camera/ZNRawFileSupport.h"
 #include "rawengine/core/ZNRawImage.h"
 #include "rawengine/processing/ZNRawSource.h"
 
 #include <cstdio>
-#include <cstring>
 #include <exception>
 
 namespace {
@@ -20,24 +21,11 @@ int setupProbe(const char *path)
 {
     std::printf("== %s\n", path);
     ZNRawFileSupport support;
-    if (!support.parseFile(QString::fromLocal8Bit(path)) || !support.decodeFile()) {
-        std::printf("not decoded (status %d)\n", support.lastError());
+    if (!rawprobeDecode(support, path))
         return 1;
-    }
-    auto *builder = new ZNRawProxyBuilder;
-    bool ok = false;
-    try {
-        ok = builder->setupSource(&support);
-    } catch (const std::exception &e) {
-        std::printf("raw image error: %s\n", e.what());
-    }
-    if (!ok) {
-        // A failed set-up leaves the builder half written: only its error
-        // is worth reading.
-        std::printf("set-up failed, error %d\n", builder->lastError());
-        builder->Release();
+    ZNRawProxyBuilder *builder = rawprobeSetUpBuilder(support);
+    if (!builder)
         return 1;
-    }
     int fw, fh;
     builder->fullFrameSize(fw, fh);
     std::printf("camera \"%s\" \"%s\" (id %s), ISO %d, noise scale %.4f\n", qPrintable(builder->maker()),
@@ -97,22 +85,14 @@ int setupProbe(const char *path)
 
 int rawprobeSetup(int argc, char **argv)
 {
-    QString dir = QStringLiteral(RAWPROBE_DATA_DIR);
-    int first = 2;
-    if (argc > 3 && std::strcmp(argv[2], "--data") == 0) {
-        dir = QString::fromLocal8Bit(argv[3]);
-        first = 4;
-    }
+    QString dir;
+    const int first = rawprobeDataOption(argc, argv, dir);
     if (argc < first + 1) {
         std::fprintf(stderr, "usage: rawprobe --setup [--data DIR] FILE...\n");
         return 2;
     }
-    if (!ZNRawFileSupport::loadCameraSupportFiles(dir + QStringLiteral("/cameras.xml"),
-                                                  dir + QStringLiteral("/camera_spec.jsn"),
-                                                  dir + QStringLiteral("/iso_spec.jsn"), true)) {
-        std::fprintf(stderr, "cannot load the camera support data of %s\n", qPrintable(dir));
+    if (!rawprobeLoadCameraData(dir))
         return 2;
-    }
     int rc = 0;
     for (int i = first; i < argc; ++i)
         rc |= setupProbe(argv[i]);

@@ -4,6 +4,8 @@
 // balance, exposure bias and colour matrix; the calibrated mosaic of the
 // crop goes to OUTDIR/<file name>.mosaic.png as a 16-bit grey PNG.
 
+#include "RawprobeCommon.h"
+
 #include "rawengine/camera/ZNRawFileSupport.h"
 #include "rawengine/core/ZNRawImage.h"
 #include "rawengine/processing/ZNRawSource.h"
@@ -14,7 +16,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <exception>
 
 namespace {
 
@@ -22,22 +23,12 @@ int sourceProbe(const QString &outDir, const char *path)
 {
     std::printf("== %s\n", path);
     ZNRawFileSupport support;
-    if (!support.parseFile(QString::fromLocal8Bit(path)) || !support.decodeFile()) {
-        std::printf("not decoded (status %d)\n", support.lastError());
+    if (!rawprobeDecode(support, path))
         return 1;
-    }
     ZNRawImage image;
-    ZNRawSource *source = nullptr;
-    try {
-        source = image.createRawSource(&support);
-    } catch (const std::exception &e) {
-        std::printf("raw image error: %s\n", e.what());
+    ZNRawSource *source = rawprobeCreateSource(image, support);
+    if (!source)
         return 1;
-    }
-    if (!source) {
-        std::printf("no source, error %d\n", image.lastError());
-        return 1;
-    }
     const ZNRawImage::Levels &lv = image.levels();
     std::printf("buffer %d x %d, black %d, white %d (%d bits)\n", source->width(), source->height(), lv.black,
                 lv.white, lv.bits);
@@ -79,22 +70,14 @@ int sourceProbe(const QString &outDir, const char *path)
 
 int rawprobeSource(int argc, char **argv)
 {
-    QString dir = QStringLiteral(RAWPROBE_DATA_DIR);
-    int first = 2;
-    if (argc > 3 && std::strcmp(argv[2], "--data") == 0) {
-        dir = QString::fromLocal8Bit(argv[3]);
-        first = 4;
-    }
+    QString dir;
+    const int first = rawprobeDataOption(argc, argv, dir);
     if (argc < first + 2) {
         std::fprintf(stderr, "usage: rawprobe --source [--data DIR] OUTDIR FILE...\n");
         return 2;
     }
-    if (!ZNRawFileSupport::loadCameraSupportFiles(dir + QStringLiteral("/cameras.xml"),
-                                                  dir + QStringLiteral("/camera_spec.jsn"),
-                                                  dir + QStringLiteral("/iso_spec.jsn"), true)) {
-        std::fprintf(stderr, "cannot load the camera support data of %s\n", qPrintable(dir));
+    if (!rawprobeLoadCameraData(dir))
         return 2;
-    }
     const QString outDir = QString::fromLocal8Bit(argv[first]);
     int rc = 0;
     for (int i = first + 1; i < argc; ++i)

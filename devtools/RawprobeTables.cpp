@@ -9,6 +9,8 @@
 // gains on 0..2); grey lines at 0, 1 and 2.
 
 #include "rawengine/builder/ZNRawProxyBuilder.h"
+#include "RawprobeCommon.h"
+
 #include "rawengine/camera/ZNRawFileSupport.h"
 #include "rawengine/processing/ZNRawCurveTable.h"
 
@@ -17,8 +19,6 @@
 #include <QtGui/QPainterPath>
 
 #include <cstdio>
-#include <cstring>
-#include <exception>
 #include <functional>
 #include <vector>
 
@@ -50,22 +50,11 @@ void plot(QPainter &p, int size, int n, QColor colour, double top, const std::fu
 int tablesProbe(const char *path, const char *plotPath)
 {
     ZNRawFileSupport support;
-    if (!support.parseFile(QString::fromLocal8Bit(path)) || !support.decodeFile()) {
-        std::printf("not decoded (status %d)\n", support.lastError());
+    if (!rawprobeDecode(support, path))
         return 1;
-    }
-    auto *builder = new ZNRawProxyBuilder;
-    bool ok = false;
-    try {
-        ok = builder->setupSource(&support);
-    } catch (const std::exception &e) {
-        std::printf("raw image error: %s\n", e.what());
-    }
-    if (!ok) {
-        std::printf("set-up failed, error %d\n", builder->lastError());
-        builder->Release();
+    ZNRawProxyBuilder *builder = rawprobeSetUpBuilder(support);
+    if (!builder)
         return 1;
-    }
     float r, g, b;
     builder->cameraWB(r, g, b);
     std::printf("%s: camera \"%s\" \"%s\", camera white balance %.4f %.4f %.4f\n", path, qPrintable(builder->maker()),
@@ -119,21 +108,13 @@ int tablesProbe(const char *path, const char *plotPath)
 
 int rawprobeTables(int argc, char **argv)
 {
-    QString dir = QStringLiteral(RAWPROBE_DATA_DIR);
-    int first = 2;
-    if (argc > 3 && std::strcmp(argv[2], "--data") == 0) {
-        dir = QString::fromLocal8Bit(argv[3]);
-        first = 4;
-    }
+    QString dir;
+    const int first = rawprobeDataOption(argc, argv, dir);
     if (argc != first + 2) {
         std::fprintf(stderr, "usage: rawprobe --tables [--data DIR] FILE PLOT.png\n");
         return 2;
     }
-    if (!ZNRawFileSupport::loadCameraSupportFiles(dir + QStringLiteral("/cameras.xml"),
-                                                  dir + QStringLiteral("/camera_spec.jsn"),
-                                                  dir + QStringLiteral("/iso_spec.jsn"), true)) {
-        std::fprintf(stderr, "cannot load the camera support data of %s\n", qPrintable(dir));
+    if (!rawprobeLoadCameraData(dir))
         return 2;
-    }
     return tablesProbe(argv[first], argv[first + 1]);
 }

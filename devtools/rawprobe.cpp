@@ -30,6 +30,7 @@
 #include "rawengine/decoders/TiffParser.h"
 #include "rawengine/decoders/X3fDecoder.h"
 
+#include "RawprobeCommon.h"
 #include "rawengine/camera/ZNRawFileSupport.h"
 #include "rawengine/decoders/RawDecoder.h"
 
@@ -232,18 +233,10 @@ int engineProbe(const char *path)
 
 int engineMain(int argc, char **argv)
 {
-    QString dir = QStringLiteral(RAWPROBE_DATA_DIR);
-    int first = 2;
-    if (argc > 3 && std::string(argv[2]) == "--data") {
-        dir = QString::fromLocal8Bit(argv[3]);
-        first = 4;
-    }
-    if (!ZNRawFileSupport::loadCameraSupportFiles(dir + QStringLiteral("/cameras.xml"),
-                                                  dir + QStringLiteral("/camera_spec.jsn"),
-                                                  dir + QStringLiteral("/iso_spec.jsn"), true)) {
-        std::fprintf(stderr, "cannot load the camera support data of %s\n", qPrintable(dir));
+    QString dir;
+    const int first = rawprobeDataOption(argc, argv, dir);
+    if (!rawprobeLoadCameraData(dir))
         return 2;
-    }
     int rc = 0;
     for (int i = first; i < argc; ++i)
         rc |= engineProbe(argv[i]);

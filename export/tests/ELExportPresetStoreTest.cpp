@@ -19,38 +19,15 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
 
+#include "ELExportServiceScopes.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
 using Factory = ELExportSharpeningParamsStyleFactory;
 
-// The shared settings service on a store in folder, for the scope's life.
-class StoreScope
-{
-public:
-    explicit StoreScope(const QString &folder)
-    {
-        auto *params = new ZNNDServiceParams;
-        params->serviceDataFolder = ZNQtPath(folder, true);
-        mService = ZNNDService::sharedInstanceAddRef();
-        mStarted = mService && mService->initialize(nullptr, params) == 0;
-        params->Release();
-    }
-    ~StoreScope()
-    {
-        if (mService)
-            mService->Release();
-        ZNNDService::shutdown();
-        ZNNDService::resetForTesting();
-    }
-    bool started() const { return mStarted; }
-    ZNNDService *service() const { return mService; }
-
-private:
-    ZNNDService *mService = nullptr;
-    bool mStarted = false;
-};
+using StoreScope = ELExportTestScopes::SettingsScope;
 
 class ELExportPresetStore : public ::testing::Test
 {

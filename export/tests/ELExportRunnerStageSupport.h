@@ -19,6 +19,8 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTextStream>
 
+#include "ELExportServiceScopes.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -35,49 +37,8 @@ inline QString testData(const char *relative)
     return QDir::cleanPath(QStringLiteral(HD_TESTDATA_DIR "/") + QString::fromLatin1(relative));
 }
 
-// The shared settings service on a store in a folder, for the scope's life.
-class SettingsScope
-{
-public:
-    explicit SettingsScope(const QString &folder)
-    {
-        auto *params = new ZNNDServiceParams;
-        params->serviceDataFolder = ZNQtPath(folder, true);
-        mService = ZNNDService::sharedInstanceAddRef();
-        mStarted = mService && mService->initialize(nullptr, params) == 0;
-        params->Release();
-    }
-    ~SettingsScope()
-    {
-        if (mService)
-            mService->Release();
-        ZNNDService::shutdown();
-        ZNNDService::resetForTesting();
-    }
-    bool started() const { return mStarted; }
-    ZNNDService *service() const { return mService; }
-
-private:
-    ZNNDService *mService = nullptr;
-    bool mStarted = false;
-};
-
-// A catalog in a folder, for the scope's life.
-class CatalogScope
-{
-public:
-    explicit CatalogScope(const QString &folder)
-    {
-        ZNExploreParams params;
-        params.setValue(ZNExploreParams::kDatastoreLocation, folder);
-        mStarted = ZNExploreService::initialize(params, 0, nullptr) == 0;
-    }
-    ~CatalogScope() { ZNExploreService::shutdown(); }
-    bool started() const { return mStarted; }
-
-private:
-    bool mStarted = false;
-};
+using ELExportTestScopes::CatalogScope;
+using ELExportTestScopes::SettingsScope;
 
 // A temporary folder with "out" for the presets, a user log and the debug
 // log captured; the runner's hooks are back to their defaults around each

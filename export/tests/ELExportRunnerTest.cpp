@@ -27,6 +27,8 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTextStream>
 
+#include "ELExportServiceScopes.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -125,59 +127,8 @@ protected:
     std::shared_ptr<ELExportRunnerCache> mCache = std::make_shared<ELExportRunnerCache>();
 };
 
-// The shared settings service on a store in a folder, for the scope's life.
-class SettingsScope
-{
-public:
-    explicit SettingsScope(const QString &folder)
-    {
-        auto *params = new ZNNDServiceParams;
-        params->serviceDataFolder = ZNQtPath(folder, true);
-        mService = ZNNDService::sharedInstanceAddRef();
-        mStarted = mService && mService->initialize(nullptr, params) == 0;
-        params->Release();
-    }
-    ~SettingsScope()
-    {
-        if (mService)
-            mService->Release();
-        ZNNDService::shutdown();
-        ZNNDService::resetForTesting();
-    }
-    bool started() const { return mStarted; }
-    ZNNDService *service() const { return mService; }
-
-private:
-    ZNNDService *mService = nullptr;
-    bool mStarted = false;
-};
-
-// A catalog in a folder, for the scope's life.
-class CatalogScope
-{
-public:
-    explicit CatalogScope(const QString &folder)
-    {
-        ZNExploreParams params;
-        params.setValue(ZNExploreParams::kDatastoreLocation, folder);
-        mStarted = ZNExploreService::initialize(params, 0, nullptr) == 0;
-    }
-    ~CatalogScope() { ZNExploreService::shutdown(); }
-    bool started() const { return mStarted; }
-    // The catalog key of a file, catalogued on first use.
-    static ZNExploreKey keyOf(const QString &file)
-    {
-        ZNExplorePhoto *record = nullptr;
-        if (ZNExploreService::sharedInstance()->discoverPhotoAndMetadata(ZNQtPath(file), record) != 0 || !record)
-            return ZNExploreKey();
-        const ZNExploreKey key = record->key();
-        record->Release();
-        return key;
-    }
-
-private:
-    bool mStarted = false;
-};
+using ELExportTestScopes::CatalogScope;
+using ELExportTestScopes::SettingsScope;
 
 // An edit cache holding one rendering of a fixed size for every photo.
 class FixedEditCache : public ZNExportCacheMgr

@@ -87,6 +87,41 @@ const THValue *value(PIActionDescriptor d, PIType key, PIType type)
     auto it = desc(d)->values.find(key);
     return it != desc(d)->values.end() && it->second.type == type ? &it->second : nullptr;
 }
+// Hands the value of key stored as type to read; kMissing without one.
+template <typename Read>
+PIOSErr getValue(PIActionDescriptor d, PIType key, PIType type, Read &&read)
+{
+    const THValue *x = value(d, key, type);
+    if (!x)
+        return kMissing;
+    read(*x);
+    return 0;
+}
+
+// The kinds of value both a plug-in's puts and the document's answers make.
+THValue boolValue(bool flag)
+{
+    THValue x;
+    x.type = PIFourCC("bool");
+    x.integer = flag ? 1 : 0;
+    return x;
+}
+THValue enumValue(PIType type, PIType v)
+{
+    THValue x;
+    x.type = PIFourCC("enum");
+    x.unit = type;
+    x.enumValue = v;
+    return x;
+}
+THValue objectValue(PIType cls, std::shared_ptr<THDescriptor> object)
+{
+    THValue x;
+    x.type = PIFourCC("Objc");
+    x.unit = cls;
+    x.object = std::move(object);
+    return x;
+}
 
 PIOSErr dMake(PIActionDescriptor *out)
 {
@@ -162,28 +197,17 @@ PIOSErr dPutUnitFloat(PIActionDescriptor d, PIType key, PIType unit, double v)
 }
 PIOSErr dPutBoolean(PIActionDescriptor d, PIType key, uint8_t v)
 {
-    THValue x;
-    x.type = PIFourCC("bool");
-    x.integer = v ? 1 : 0;
-    return putValue(d, key, x);
+    return putValue(d, key, boolValue(v != 0));
 }
 PIOSErr dPutEnumerated(PIActionDescriptor d, PIType key, PIType type, PIType v)
 {
-    THValue x;
-    x.type = PIFourCC("enum");
-    x.unit = type;
-    x.enumValue = v;
-    return putValue(d, key, x);
+    return putValue(d, key, enumValue(type, v));
 }
 PIOSErr dPutObject(PIActionDescriptor d, PIType key, PIType cls, PIActionDescriptor v)
 {
     if (!v)
         return kPIErrParam;
-    THValue x;
-    x.type = PIFourCC("Objc");
-    x.unit = cls;
-    x.object = std::make_shared<THDescriptor>(*desc(v));
-    return putValue(d, key, x);
+    return putValue(d, key, objectValue(cls, std::make_shared<THDescriptor>(*desc(v))));
 }
 PIOSErr dPutList(PIActionDescriptor, PIType, PIActionList) { return kPIErrParam; }
 PIOSErr dPutReference(PIActionDescriptor d, PIType key, PIActionReference v)
@@ -237,56 +261,38 @@ PIOSErr dGetFloat(PIActionDescriptor d, PIType key, double *v)
 }
 PIOSErr dGetBoolean(PIActionDescriptor d, PIType key, uint8_t *v)
 {
-    const THValue *x = value(d, key, PIFourCC("bool"));
-    if (!x)
-        return kMissing;
-    *v = uint8_t(x->integer);
-    return 0;
+    return getValue(d, key, PIFourCC("bool"), [v](const THValue &x) { *v = uint8_t(x.integer); });
 }
 PIOSErr dGetEnumerated(PIActionDescriptor d, PIType key, PIType *type, PIType *v)
 {
-    const THValue *x = value(d, key, PIFourCC("enum"));
-    if (!x)
-        return kMissing;
-    *type = x->unit;
-    *v = x->enumValue;
-    return 0;
+    return getValue(d, key, PIFourCC("enum"), [type, v](const THValue &x) {
+        *type = x.unit;
+        *v = x.enumValue;
+    });
 }
 PIOSErr dGetObject(PIActionDescriptor d, PIType key, PIType *cls, PIActionDescriptor *v)
 {
-    const THValue *x = value(d, key, PIFourCC("Objc"));
-    if (!x)
-        return kMissing;
-    if (cls)
-        *cls = x->unit;
-    *v = newDescriptor(*x->object);
-    return 0;
+    return getValue(d, key, PIFourCC("Objc"), [cls, v](const THValue &x) {
+        if (cls)
+            *cls = x.unit;
+        *v = newDescriptor(*x.object);
+    });
 }
 PIOSErr dGetList(PIActionDescriptor, PIType, PIActionList *) { return kMissing; }
 PIOSErr dGetReference(PIActionDescriptor d, PIType key, PIActionReference *v)
 {
-    const THValue *x = value(d, key, PIFourCC("obj "));
-    if (!x)
-        return kMissing;
-    *v = newReference(*x->reference);
-    return 0;
+    return getValue(d, key, PIFourCC("obj "), [v](const THValue &x) { *v = newReference(*x.reference); });
 }
 PIOSErr dGetDataLength(PIActionDescriptor d, PIType key, int32_t *length)
 {
-    const THValue *x = value(d, key, PIFourCC("tdta"));
-    if (!x)
-        return kMissing;
-    *length = int32_t(x->data.size());
-    return 0;
+    return getValue(d, key, PIFourCC("tdta"), [length](const THValue &x) { *length = int32_t(x.data.size()); });
 }
 PIOSErr dGetData(PIActionDescriptor d, PIType key, void *v)
 {
-    const THValue *x = value(d, key, PIFourCC("tdta"));
-    if (!x)
-        return kMissing;
-    if (!x->data.empty())
-        std::memcpy(v, x->data.data(), x->data.size());
-    return 0;
+    return getValue(d, key, PIFourCC("tdta"), [v](const THValue &x) {
+        if (!x.data.empty())
+            std::memcpy(v, x.data.data(), x.data.size());
+    });
 }
 PIOSErr dGetZString(PIActionDescriptor d, PIType key, PIZString *out)
 {
@@ -305,11 +311,7 @@ PIOSErr dPutLargeInteger(PIActionDescriptor d, PIType key, int64_t v)
 }
 PIOSErr dGetLargeInteger(PIActionDescriptor d, PIType key, int64_t *v)
 {
-    const THValue *x = value(d, key, PIFourCC("comp"));
-    if (!x)
-        return kMissing;
-    *v = x->integer;
-    return 0;
+    return getValue(d, key, PIFourCC("comp"), [v](const THValue &x) { *v = x.integer; });
 }
 PIOSErr dPutString(PIActionDescriptor d, PIType key, const char *v)
 {
@@ -342,11 +344,7 @@ PIOSErr dPutClass(PIActionDescriptor d, PIType key, PIType cls)
 }
 PIOSErr dGetClass(PIActionDescriptor d, PIType key, PIType *cls)
 {
-    const THValue *x = value(d, key, PIFourCC("type"));
-    if (!x)
-        return kMissing;
-    *cls = x->unit;
-    return 0;
+    return getValue(d, key, PIFourCC("type"), [cls](const THValue &x) { *cls = x.unit; });
 }
 
 // --- Reference suite ---------------------------------------------------------------------
@@ -505,12 +503,7 @@ PIOSErr answer(PIType key, const THReference::Form &form, THDescriptor &out)
         out.order.push_back(k);
         out.values[k] = std::move(v);
     };
-    const auto putBool = [&](bool flag) {
-        THValue v;
-        v.type = PIFourCC("bool");
-        v.integer = flag;
-        put(key, v);
-    };
+    const auto putBool = [&](bool flag) { put(key, boolValue(flag)); };
     if (form.desiredClass == PIFourCC("Lyr ")) {
         THLayer *layer = resolveLayer(form);
         if (!layer)
@@ -525,18 +518,11 @@ PIOSErr answer(PIType key, const THReference::Form &form, THDescriptor &out)
             putBool(!model.hidden.count(layer->id));
         } else if (key == model.typeID("layerSection")) {
             auto it = model.sections.find(layer->id);
-            THValue v;
-            v.type = PIFourCC("enum");
-            v.unit = model.typeID("layerSectionType");
-            v.enumValue = model.typeID(it == model.sections.end() ? "layerSectionContent" : it->second);
-            put(key, v);
+            put(key, enumValue(model.typeID("layerSectionType"),
+                               model.typeID(it == model.sections.end() ? "layerSectionContent" : it->second)));
         } else if (key == model.typeID("smartObject")) {
             if (model.smartObject == THScriptModel::SmartObject::Object) {
-                THValue v;
-                v.type = PIFourCC("Objc");
-                v.unit = key;
-                v.object = std::make_shared<THDescriptor>();
-                put(key, v);
+                put(key, objectValue(key, std::make_shared<THDescriptor>()));
             } else if (model.smartObject == THScriptModel::SmartObject::NotObject) {
                 out.integers[key] = 0;
             }
@@ -549,11 +535,7 @@ PIOSErr answer(PIType key, const THReference::Form &form, THDescriptor &out)
         if (key == PIFourCC("NmbL")) {
             out.integers[key] = int32_t(h.layers().size()) - (backgroundAtZero() ? 1 : 0);
         } else if (key == PIFourCC("Md  ")) {
-            THValue v;
-            v.type = PIFourCC("enum");
-            v.unit = PIFourCC("Md  ");
-            v.enumValue = model.modeOverride ? model.modeOverride : modeCode(h.mode());
-            put(key, v);
+            put(key, enumValue(PIFourCC("Md  "), model.modeOverride ? model.modeOverride : modeCode(h.mode())));
         } else if (key == PIFourCC("Dpth")) {
             out.integers[key] = model.depthOverride ? model.depthOverride : h.depth();
         } else {
@@ -569,11 +551,7 @@ PIOSErr answer(PIType key, const THReference::Form &form, THDescriptor &out)
             version->integers[PIFourCC("VrsM")] = 27;
             version->integers[PIFourCC("VrsN")] = 1;
             version->integers[PIFourCC("VrsF")] = 0;
-            THValue v;
-            v.type = PIFourCC("Objc");
-            v.unit = key;
-            v.object = version;
-            put(key, v);
+            put(key, objectValue(key, version));
         } else {
             return kTHNoSuchObject;
         }

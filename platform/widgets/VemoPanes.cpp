@@ -7,6 +7,7 @@
 #include "platform/widgets/VemoPaneControlsWidget.h"
 #include "platform/widgets/VemoPaneHeader.h"
 
+#include <QtCore/QPointer>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QScrollArea>
 
@@ -28,8 +29,10 @@ VemoPanes::~VemoPanes()
     const QList<VemoPane *> panes = mPanes;
     for (VemoPane *pane : panes) {
         pane->disconnect(this);
-        if (auto *controls = pane->controlsWidget())
+        if (auto *controls = pane->controlsWidget()) {
+            controls->disconnect(this);
             controls->willRemoveFromContainer();
+        }
     }
     if (mPreferences)
         mPreferences->Release();
@@ -83,6 +86,24 @@ int VemoPanes::insertPane(VemoPane *pane, int index, bool updateLayout)
     connect(pane, &QObject::destroyed, this, [this](QObject *gone) {
         mPanes.removeAll(static_cast<VemoPane *>(gone));
     });
+    if (auto *controls = pane->controlsWidget()) {
+        // An owner that deletes its controls widget without removing it
+        // (the editor rebuilding its sub-views) would leave an empty pane in
+        // the column: the pane goes with its body. It is deleted later,
+        // since the body being destroyed is still its child.
+        connect(controls, &QObject::destroyed, this, [this, pane = QPointer<VemoPane>(pane)] {
+            const int at = pane ? indexOfPane(pane) : -1;
+            if (at < 0)
+                return;
+            if (mSelected == pane)
+                setSelectedPane(nullptr);
+            mPanes.removeAt(at);
+            mLayout->removeWidget(pane);
+            pane->hide();
+            pane->deleteLater();
+            finishLayout();
+        });
+    }
     pane->show();
     applyStoredState(pane);
     if (auto *controls = pane->controlsWidget())
@@ -146,6 +167,7 @@ void VemoPanes::removeControlsWidget(VemoPaneControlsWidget *controls)
     VemoPane *pane = controls->pane();
     if (!pane || indexOfPane(pane) < 0)
         return;
+    controls->disconnect(this);
     controls->willRemoveFromContainer();
     if (mSelected == pane)
         setSelectedPane(nullptr);

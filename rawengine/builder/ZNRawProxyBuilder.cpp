@@ -7,6 +7,7 @@
 #include "rawengine/core/RawkitStartup.h"
 #include "rawengine/core/ZNRawCrop.h"
 #include "rawengine/core/ZNRawDebug.h"
+#include "rawengine/core/ZNRawSourceSetup.h"
 #include "rawengine/decoders/RawDecoder.h"
 #include "rawengine/decoders/RawImage.h"
 #include "rawengine/processing/ZNRaw3DLut.h"
@@ -28,36 +29,16 @@ namespace {
 QMutex sV2Mutex;
 V2PROCESSPARMS sV2ProcessParams = kDefaultV2ProcessParams;
 
-constexpr int kD65 = 21;
-
 // Working primaries (RGB to XYZ, D50).
 constexpr double kSRGBToXYZ[3][3] = {
     {0.4360747, 0.3850649, 0.1430804},
     {0.2225045, 0.7168786, 0.0606169},
     {0.0139322, 0.0971045, 0.7141733},
 };
-constexpr double kProPhotoToXYZ[3][3] = {
-    {0.7976749, 0.1351917, 0.0313534},
-    {0.2880402, 0.7118741, 0.0000857},
-    {0.0, 0.0, 0.82521},
-};
 
 // The default tone curve of the first output table.
 constexpr double kCurveX[6] = {0, 29.0 / 255, 71.0 / 255, 128.0 / 255, 192.0 / 255, 1};
 constexpr double kCurveY[6] = {0, 47.0 / 255, 140.0 / 255, 209.0 / 255, 240.0 / 255, 1};
-
-int colorAt(const RawSpeed::ColorFilterArray &cfa, int x, int y)
-{
-    const RawSpeed::iPoint2D size = cfa.getSize();
-    const int px = ((x % size.x) + size.x) % size.x;
-    const int py = ((y % size.y) + size.y) % size.y;
-    return cfa.getColorAt(uint32_t(px), uint32_t(py));
-}
-
-bool isGreen(int c)
-{
-    return c == RawSpeed::CFA_GREEN || c == RawSpeed::CFA_GREEN2;
-}
 
 bool usableDeterminant(const double m[3][3])
 {
@@ -132,28 +113,6 @@ std::shared_ptr<T[]> copyArray(const T *from, size_t count)
 }
 
 } // namespace
-
-// Nine numbers, row by row; each runs up to and including the next blank,
-// the last to the text's end; a shorter text is read again from its start.
-void znrawParseColorMatrix(const QString &text, double m[3][3])
-{
-    qsizetype pos = 0;
-    for (int k = 0; k < 9; ++k) {
-        if (pos >= text.size())
-            pos = 0;
-        QString token;
-        const qsizetype end = text.indexOf(QLatin1Char(' '), pos);
-        if (k == 8 || end < 0) {
-            token = text.mid(pos);
-            pos = text.size();
-        } else {
-            token = text.mid(pos, end - pos + 1);
-            pos = end + 1;
-        }
-        m[k / 3][k % 3] = token.trimmed().toDouble();
-        znrawDebug() << m[k / 3][k % 3];
-    }
-}
 
 // -----------------------------------------------------------------------------
 // Construction and copies
@@ -676,15 +635,7 @@ bool ZNRawProxyBuilder::setupSource(RawSpeed::RawImageData &raw, const SourceFac
     znrawDebug() << "MODEL " << maker << model;
 
     // Crop, with the same rules as the raw source.
-    ZNRawCropInput cropIn;
-    cropIn.dimW = raw.dim.x;
-    cropIn.dimH = raw.dim.y;
-    cropIn.offX = raw.getCropOffset().x;
-    cropIn.offY = raw.getCropOffset().y;
-    cropIn.fullW = full.x;
-    cropIn.fullH = full.y;
-    cropIn.isDNG = facts.isDNG;
-    const ZNRawCrop crop = znrawComputeCrop(cropIn, [&facts](const QString &name, bool fromSpecification) {
+    const ZNRawCrop crop = znrawComputeCrop(znrawCropInput(raw, facts.isDNG), [&facts](const QString &name, bool fromSpecification) {
         return facts.property ? facts.property(name, fromSpecification) : QString();
     });
     znrawDebug() << "CropSize " << crop.cropW << crop.cropH;
@@ -709,25 +660,23 @@ bool ZNRawProxyBuilder::setupSource(RawSpeed::RawImageData &raw, const SourceFac
     const int h = int(raw.pitch / 2);
     int c0, c1;
     if (facts.isDNG) {
-        c0 = colorAt(cfa, 0, 0);
-        c1 = colorAt(cfa, 1, 0);
+        c0 = znrawPatternColorAt(cfa, 0, 0);
+        c1 = znrawPatternColorAt(cfa, 1, 0);
     } else {
-        c0 = colorAt(cfa, crop.cropX - crop.left, crop.cropY - crop.top);
-        c1 = colorAt(cfa, crop.cropX - crop.left + 1, crop.cropY - crop.top);
+        c0 = znrawPatternColorAt(cfa, crop.cropX - crop.left, crop.cropY - crop.top);
+        c1 = znrawPatternColorAt(cfa, crop.cropX - crop.left + 1, crop.cropY - crop.top);
     }
     znrawDebug() << c0 << c1;
     for (int y = 0; y < std::min(patternSize.y, 6); ++y) {
         QString row;
         for (int x = 0; x < patternSize.x; ++x)
-            row += QString::number(colorAt(cfa, x, y));
+            row += QString::number(znrawPatternColorAt(cfa, x, y));
         znrawDebug() << row;
     }
     bool xtrans = false;
     for (int y = crop.cropY; y <= crop.cropY + 4 && !xtrans; ++y) {
         for (int x = crop.cropX; x <= crop.cropX + 4 && !xtrans; ++x) {
-            if (isGreen(colorAt(cfa, x, y)) && isGreen(colorAt(cfa, x + 1, y)) && isGreen(colorAt(cfa, x, y + 1))
-                && isGreen(colorAt(cfa, x + 1, y + 1)) && colorAt(cfa, x + 2, y + 1) == RawSpeed::CFA_BLUE
-                && colorAt(cfa, x + 1, y + 2) == RawSpeed::CFA_RED) {
+            if (znrawXTransBlockAt(cfa, x, y)) {
                 const int at = int(int64_t(y) * raw.pitch / 2 + x);
                 std::fill(mQuad, mQuad + 4, at);
                 mBayer = false;
@@ -739,7 +688,7 @@ bool ZNRawProxyBuilder::setupSource(RawSpeed::RawImageData &raw, const SourceFac
     if (!xtrans) {
         znrawDebug() << "BAYER LAYOUT";
         int red, green1, green2, blue;
-        if (isGreen(c0)) {
+        if (znrawIsGreen(c0)) {
             green1 = 0;
             green2 = h + 1;
             if (c1 == RawSpeed::CFA_RED) {
@@ -813,17 +762,7 @@ void ZNRawProxyBuilder::setupColorMatrices(const SourceFacts &facts)
     const int i2 = property("CalibrationIlluminant2").trimmed().toInt();
     znrawDebug() << "Calibration illuminant 1 " << i1;
     znrawDebug() << "Calibration illuminant 2 " << i2;
-    const char *matrixName = "ColorMatrix2";
-    if (facts.isDNG) {
-        if (i2 == kD65)
-            matrixName = "ColorMatrix2";
-        else if (i1 == kD65)
-            matrixName = "ColorMatrix1";
-        else if (i2 != 0)
-            matrixName = "ColorMatrix2";
-        else
-            matrixName = "ColorMatrix1";
-    }
+    const char *matrixName = znrawDaylightMatrixName(facts.isDNG, i1, i2);
     const QString text = property(matrixName);
     double c[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     if (!text.isEmpty())
@@ -855,7 +794,7 @@ void ZNRawProxyBuilder::setupColorMatrix(const double *matrix)
     double c[3][3];
     for (int k = 0; k < 9; ++k)
         c[k / 3][k % 3] = matrix[k];
-    const auto &primaries = mColorSpace == 0 ? kSRGBToXYZ : kProPhotoToXYZ;
+    const auto &primaries = mColorSpace == 0 ? kSRGBToXYZ : kZNRawProPhotoToXYZ;
     MatrixResult result;
     if (!deriveMatrices(c, primaries, result, true)) {
         // A matrix that cannot be inverted (or whose rows cancel out) would

@@ -3,6 +3,7 @@
 #include "rawengine/camera/ZNRawCameraLookup.h"
 #include "rawengine/camera/ZNRawFileSupport.h"
 #include "rawengine/core/ZNRawDebug.h"
+#include "rawengine/core/ZNRawSourceSetup.h"
 #include "rawengine/decoders/RawDecoder.h"
 #include "rawengine/decoders/RawImage.h"
 #include "rawengine/processing/ZNRawMatrix3.h"
@@ -22,58 +23,12 @@ enum : int {
     kUnknownCamera = 3,
 };
 
-constexpr int kD65 = 21;
-
-// ProPhoto (ROMM) RGB to XYZ, D50.
-constexpr double kProPhotoToXYZ[3][3] = {
-    {0.7976749, 0.1351917, 0.0313534},
-    {0.2880402, 0.7118741, 0.0000857},
-    {0.0, 0.0, 0.82521},
-};
-
-// The pattern colour at (x, y), positions taken modulo the pattern also
-// left of and above it.
-int colorAt(const RawSpeed::ColorFilterArray &cfa, int x, int y)
-{
-    const RawSpeed::iPoint2D size = cfa.getSize();
-    const int px = ((x % size.x) + size.x) % size.x;
-    const int py = ((y % size.y) + size.y) % size.y;
-    return cfa.getColorAt(uint32_t(px), uint32_t(py));
-}
-
-bool isGreen(int c)
-{
-    return c == RawSpeed::CFA_GREEN || c == RawSpeed::CFA_GREEN2;
-}
-
-// Nine numbers, row by row; each runs up to and including the next blank,
-// the last to the text's end; a shorter text is read again from its start.
-void parseMatrix(const QString &text, double m[3][3])
-{
-    qsizetype pos = 0;
-    for (int k = 0; k < 9; ++k) {
-        if (pos >= text.size())
-            pos = 0;
-        QString token;
-        const qsizetype end = text.indexOf(QLatin1Char(' '), pos);
-        if (k == 8 || end < 0) {
-            token = text.mid(pos);
-            pos = text.size();
-        } else {
-            token = text.mid(pos, end - pos + 1);
-            pos = end + 1;
-        }
-        m[k / 3][k % 3] = token.trimmed().toDouble();
-        znrawDebug() << m[k / 3][k % 3];
-    }
-}
-
 // R = CM x ProPhoto-to-XYZ with each row divided by its sum, and its
 // inverse; false (out untouched) when a row sums to 0 or R is singular.
 bool cameraToProPhoto(const double cm[3][3], double out[3][3])
 {
     double r[3][3];
-    ZNRawMatrix3::multiply(cm, kProPhotoToXYZ, r);
+    ZNRawMatrix3::multiply(cm, kZNRawProPhotoToXYZ, r);
     for (auto &row : r) {
         const double sum = row[0] + row[1] + row[2];
         if (!std::isfinite(sum) || std::abs(sum) < 1e-12)
@@ -211,15 +166,7 @@ ZNRawSource *ZNRawImage::createRawSource(RawSpeed::RawImageData &raw, const File
     znrawDebug() << "Whitescale " << levels.whiteScale;
 
     // Crop and active area.
-    ZNRawCropInput cropIn;
-    cropIn.dimW = raw.dim.x;
-    cropIn.dimH = raw.dim.y;
-    cropIn.offX = raw.getCropOffset().x;
-    cropIn.offY = raw.getCropOffset().y;
-    cropIn.fullW = full.x;
-    cropIn.fullH = full.y;
-    cropIn.isDNG = facts.isDNG;
-    const ZNRawCrop crop = znrawComputeCrop(cropIn, facts.property ? facts.property : ZNRawPropertyText(
+    const ZNRawCrop crop = znrawComputeCrop(znrawCropInput(raw, facts.isDNG), facts.property ? facts.property : ZNRawPropertyText(
                                                         [](const QString &, bool) { return QString(); }));
     levels.crop = crop;
     mWidth = crop.cropW;
@@ -235,17 +182,17 @@ ZNRawSource *ZNRawImage::createRawSource(RawSpeed::RawImageData &raw, const File
     // Filter-array phase: the origin of the source.
     int c00, c10, c01, c11;
     if (facts.isDNG) {
-        c00 = colorAt(cfa, 0, 0);
-        c10 = colorAt(cfa, 1, 0);
-        c01 = colorAt(cfa, 0, 1);
-        c11 = colorAt(cfa, 1, 1);
+        c00 = znrawPatternColorAt(cfa, 0, 0);
+        c10 = znrawPatternColorAt(cfa, 1, 0);
+        c01 = znrawPatternColorAt(cfa, 0, 1);
+        c11 = znrawPatternColorAt(cfa, 1, 1);
     } else {
         const int x0 = crop.cropX - crop.left;
         const int y0 = crop.cropY - crop.top;
-        c00 = colorAt(cfa, x0, y0);
-        c10 = colorAt(cfa, x0 + 1, y0);
-        c01 = colorAt(cfa, x0, y0 + 1);
-        c11 = colorAt(cfa, x0 + 1, y0 + 1);
+        c00 = znrawPatternColorAt(cfa, x0, y0);
+        c10 = znrawPatternColorAt(cfa, x0 + 1, y0);
+        c01 = znrawPatternColorAt(cfa, x0, y0 + 1);
+        c11 = znrawPatternColorAt(cfa, x0 + 1, y0 + 1);
     }
     znrawDebug() << "Corner colours" << c00 << c10 << c01 << c11;
     bool found = false;
@@ -253,9 +200,7 @@ ZNRawSource *ZNRawImage::createRawSource(RawSpeed::RawImageData &raw, const File
         for (int i = 0; i <= 4 && !found; ++i) {
             const int x = crop.cropX + i;
             const int y = crop.cropY + dy;
-            if (isGreen(colorAt(cfa, x, y)) && isGreen(colorAt(cfa, x + 1, y)) && isGreen(colorAt(cfa, x, y + 1))
-                && isGreen(colorAt(cfa, x + 1, y + 1)) && colorAt(cfa, x + 2, y + 1) == RawSpeed::CFA_BLUE
-                && colorAt(cfa, x + 1, y + 2) == RawSpeed::CFA_RED) {
+            if (znrawXTransBlockAt(cfa, x, y)) {
                 // The demosaic filters read the pattern from two pixels
                 // before a tile (their window margin), so the source starts
                 // two pixels into it: place (2, 2), the nearest such
@@ -355,23 +300,13 @@ ZNRawSource *ZNRawImage::createRawSource(RawSpeed::RawImageData &raw, const File
     const int16_t i2 = int16_t(property("CalibrationIlluminant2").trimmed().toInt());
     znrawDebug() << "Calibration illuminant 1 " << i1;
     znrawDebug() << "Calibration illuminant 2 " << i2;
-    const char *matrixName = "ColorMatrix2";
-    if (facts.isDNG) {
-        if (i2 == kD65)
-            matrixName = "ColorMatrix2";
-        else if (i1 == kD65)
-            matrixName = "ColorMatrix1";
-        else if (i2 != 0)
-            matrixName = "ColorMatrix2";
-        else
-            matrixName = "ColorMatrix1";
-    }
+    const char *matrixName = znrawDaylightMatrixName(facts.isDNG, i1, i2);
     const QString matrixText = property(matrixName);
     if (!matrixText.isEmpty())
         levels.matrixName = QString::fromLatin1(matrixName);
     double cm[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     if (!matrixText.isEmpty())
-        parseMatrix(matrixText, cm);
+        znrawParseColorMatrix(matrixText, cm);
     double toProPhoto[3][3];
     if (!cameraToProPhoto(cm, toProPhoto)) {
         // A singular matrix or a row summing to 0 would give not-a-number

@@ -20,6 +20,7 @@
 #include "platform/widgets/VemoTabbedWidget.h"
 
 #include <QtCore/QMap>
+#include <QtCore/QPointer>
 #include <QtGui/QEnterEvent>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
@@ -438,22 +439,41 @@ TEST(VemoPaneControlsWidgetTest, DeletingTheBodyLeavesThePaneItsOwnHeader)
 {
     // The editor rebuilds its sub-views on a photo switch and deletes the
     // old controls widgets while their panes may still be asked for a name.
-    VemoPanes panes;
+    VemoPane pane;
     auto *controls = new TestControls(QStringLiteral("Detail"));
-    VemoPane *pane = panes.addControlsWidget(controls);
-    panes.show();
-    ASSERT_NE(pane->header(), nullptr);
+    pane.setBody(controls);
+    ASSERT_NE(pane.header(), nullptr);
     delete controls;
-    ASSERT_NE(pane->header(), nullptr);
-    EXPECT_EQ(pane->body(), nullptr);
-    pane->setHeaderName(QStringLiteral("Empty"));
-    EXPECT_EQ(pane->headerName(), QStringLiteral("Empty"));
-    pane->setExpanded(false);
-    EXPECT_FALSE(pane->isExpanded());
+    ASSERT_NE(pane.header(), nullptr);
+    EXPECT_EQ(pane.body(), nullptr);
+    pane.setHeaderName(QStringLiteral("Empty"));
+    EXPECT_EQ(pane.headerName(), QStringLiteral("Empty"));
+    pane.setExpanded(false);
+    EXPECT_FALSE(pane.isExpanded());
     // A later body still lends its header.
     auto *next = new TestControls(QStringLiteral("Next"));
-    pane->setBody(next);
-    EXPECT_EQ(pane->headerName(), QStringLiteral("Next"));
+    pane.setBody(next);
+    EXPECT_EQ(pane.headerName(), QStringLiteral("Next"));
+}
+
+TEST(VemoPanesTest, AControlsWidgetDeletedByItsOwnerTakesItsPaneAlong)
+{
+    // No empty pane may stay in the column, and the other panes keep their
+    // order.
+    VemoPanes panes;
+    auto *first = new TestControls(QStringLiteral("a"));
+    auto *second = new TestControls(QStringLiteral("b"));
+    panes.addControlsWidget(first);
+    QPointer<VemoPane> gone = panes.addControlsWidget(second);
+    panes.addControlsWidget(new TestControls(QStringLiteral("c")));
+    panes.show();
+    delete second;
+    ASSERT_EQ(panes.paneCount(), 2);
+    EXPECT_EQ(panes.paneAt(0)->headerName() + panes.paneAt(1)->headerName(), QStringLiteral("ac"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(gone.isNull());
+    panes.removeControlsWidget(first);   // the ordinary removal still works
+    EXPECT_EQ(panes.paneCount(), 1);
 }
 
 // Three panes a, b, c in one column.
