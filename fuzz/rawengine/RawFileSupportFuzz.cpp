@@ -53,20 +53,20 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
         std::abort();
     gDir = dir;
     // A camera list with one listed and one refused camera, and an empty
-    // specification: enough for every branch of the parse.
+    // properties file: enough for every branch of the parse.
     const char xml[] = "<Cameras><Camera make=\"Canon\" model=\"EOS D30\"/>"
                        "<Camera make=\"Acme\" model=\"Beta\" supported=\"no\"/></Cameras>";
     const char json[] = "[]";
-    if (!writeFile(gDir + "/cameras.xml", xml, sizeof xml - 1) || !writeFile(gDir + "/spec.jsn", json, 2)
+    if (!writeFile(gDir + "/cameras.xml", xml, sizeof xml - 1) || !writeFile(gDir + "/properties.jsn", json, 2)
         || !writeFile(gDir + "/iso.jsn", json, 2))
         std::abort();
     const QString base = QString::fromStdString(gDir);
     if (!ZNRawFileSupport::loadCameraSupportFiles(base + QStringLiteral("/cameras.xml"),
-                                                  base + QStringLiteral("/spec.jsn"),
+                                                  base + QStringLiteral("/properties.jsn"),
                                                   base + QStringLiteral("/iso.jsn"), false))
         std::abort();
     std::atexit([] {
-        for (const char *name : {"/cameras.xml", "/spec.jsn", "/iso.jsn", "/input.dng"})
+        for (const char *name : {"/cameras.xml", "/properties.jsn", "/iso.jsn", "/input.dng"})
             ::unlink((gDir + name).c_str());
         ::rmdir(gDir.c_str());
     });

@@ -525,8 +525,8 @@ bool ZNRawProxyBuilder::setupSource(ZNRawFileSupport *support)
     facts.isDNG = support->isDNG();
     facts.mergedHDR = decoder->mergedHDR;
     facts.altId = support->altId();
-    facts.property = [support](const QString &property, bool fromSpecification) {
-        return support->modelProperty(property, fromSpecification).toString();
+    facts.property = [support](const QString &property, bool fromDatabase) {
+        return support->modelProperty(property, fromDatabase).toString();
     };
     facts.noiseProfile = [support](int iso, double scale[3], double offset[3]) {
         support->getNoiseProfileFromISO(iso, scale, offset);
@@ -540,8 +540,8 @@ bool ZNRawProxyBuilder::setupSource(RawSpeed::RawImageData &raw, const SourceFac
     ZNElapsedTime timer(RawkitGetLogPerformance());
     QElapsedTimer clock;
     clock.start();
-    const auto property = [&facts](const char *name, bool fromSpecification = false) {
-        return facts.property ? facts.property(QString::fromLatin1(name), fromSpecification) : QString();
+    const auto property = [&facts](const char *name, bool fromDatabase = false) {
+        return facts.property ? facts.property(QString::fromLatin1(name), fromDatabase) : QString();
     };
 
     // Filter pattern.
@@ -635,8 +635,8 @@ bool ZNRawProxyBuilder::setupSource(RawSpeed::RawImageData &raw, const SourceFac
     znrawDebug() << "MODEL " << maker << model;
 
     // Crop, with the same rules as the raw source.
-    const ZNRawCrop crop = znrawComputeCrop(znrawCropInput(raw, facts.isDNG), [&facts](const QString &name, bool fromSpecification) {
-        return facts.property ? facts.property(name, fromSpecification) : QString();
+    const ZNRawCrop crop = znrawComputeCrop(znrawCropInput(raw, facts.isDNG), [&facts](const QString &name, bool fromDatabase) {
+        return facts.property ? facts.property(name, fromDatabase) : QString();
     });
     znrawDebug() << "CropSize " << crop.cropW << crop.cropH;
     znrawDebug() << "CropOffset " << crop.cropX << crop.cropY;

@@ -104,7 +104,7 @@ public:
     };
 
     // What the raw set-up knows of a file besides its raw image. Properties
-    // are read as text (name, fromSpecification), as ZNRawFileSupport's
+    // are read as text (name, fromDatabase), as ZNRawFileSupport's
     // modelProperty answers them.
     struct SourceFacts {
         bool isDNG = false;

@@ -1,6 +1,6 @@
 #pragma once
 
-// The one-byte scramble of the camera specification and ISO specification
+// The one-byte scramble of the camera properties and the ISO data
 // files: every byte is exclusive-ored with this key, both when the data
 // tool writes them and when the engine reads them. It keeps the files from
 // being edited by hand by accident; it is not a protection of any kind.

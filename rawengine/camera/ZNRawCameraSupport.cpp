@@ -407,9 +407,9 @@ void ZNRawFileSupport::createDefaultCropSizeTable(std::map<QString, std::pair<in
     }
 }
 
-QVariant ZNRawFileSupport::modelProperty(const QString &name, bool fromSpecification) const
+QVariant ZNRawFileSupport::modelProperty(const QString &name, bool fromDatabase) const
 {
-    if (!mIsDNG || fromSpecification) {
+    if (!mIsDNG || fromDatabase) {
         const auto it = mCameraInfo.constFind(name);
         return it == mCameraInfo.constEnd() ? QVariant() : it->toVariant();
     }

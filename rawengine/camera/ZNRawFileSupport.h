@@ -11,8 +11,8 @@
 //
 // The camera support data is three files written by the project's own data
 // tool: the camera list ("cameras.xml", read by the decoders), the camera
-// specification ("camera_spec.jsn": per camera its properties) and the ISO
-// specification ("iso_spec.jsn": white levels and noise profiles per ISO).
+// properties ("camera_spec.jsn": per camera its properties) and the ISO
+// data ("iso_spec.jsn": white levels and noise profiles per ISO).
 // They are loaded once per process and must not be reloaded while lookups
 // run; lookups from several threads share two caches under one mutex.
 
@@ -43,7 +43,7 @@ class RAWKIT_EXPORT ZNRawFileSupport : public ZNRawBase
 public:
     struct CameraCacheEntry {
         bool found = false;
-        QJsonObject camera; // the camera's whole element of the specification
+        QJsonObject camera; // the camera's whole element of the camera data
     };
 
     ZNRawFileSupport();
@@ -57,23 +57,23 @@ public:
     static bool loadCameraSupportFiles(const QString &camerasXmlPath, const QString &cameraSpecPath,
                                        const QString &isoSpecPath, bool scrambled);
     static bool hasCameraSupportFiles();
-    // In the camera list and in the specification (answers are cached).
+    // In the camera list and in the camera data (answers are cached).
     static bool isSupported(const QString &make, const QString &model);
     // Canonical names of the camera-list entry whose make and model are
     // exactly these.
     static bool canonicalMakeModelForCamera(const QString &make, const QString &model, QString &canonicalMake,
                                             QString &canonicalModel);
     // Lower-case camera id -> default crop (width, height) of every camera of
-    // the specification that has one.
+    // the camera data that has one.
     static void createDefaultCropSizeTable(std::map<QString, std::pair<int, int>> &table);
 
     // Finds the camera by id, or by make and model, and attaches its
     // properties to this object.
     bool fetchCameraInfo(const QString &id);
     bool fetchCameraInfoAlt(const QString &make, const QString &model);
-    // One camera property: from the specification, or for a DNG file (unless
-    // fromSpecification) from the file's own tags as text.
-    QVariant modelProperty(const QString &name, bool fromSpecification) const;
+    // One camera property: from the camera data, or for a DNG file (unless
+    // fromDatabase) from the file's own tags as text.
+    QVariant modelProperty(const QString &name, bool fromDatabase) const;
     // White level at exactly this ISO.
     bool getWhiteLevelFromISO(int iso, int &whiteLevel);
     // "s o" or "s0 o0 s1 o1 s2 o2", every value within [0, 1].

@@ -4,7 +4,7 @@
 //
 // RawkitInit runs once per process before every other entry point: it
 // loads the camera support files and the lens database (the folder
-// "lensdb" beside the camera specification file). The switches are plain
+// "lensdb" beside the camera properties file). The switches are plain
 // process-wide values that any thread may set at any time; work started
 // after a change sees it.
 
@@ -15,9 +15,9 @@ class ZNRawLensSupport;
 
 extern "C" {
 
-// Loads the camera list, the camera specification and the ISO
-// specification (file URLs, in this order), then the lens database beside
-// the specification, and marks the engine initialised. Under the init
+// Loads the camera list, the camera properties and the ISO
+// data (file URLs, in this order), then the lens database beside
+// the camera data, and marks the engine initialised. Under the init
 // mutex; once initialised, later calls return 0 and change nothing.
 // 1034 when a URL names no file-system path and 1003 when the camera files
 // fail to load (both logged; the engine stays uninitialised, so a later

@@ -4,9 +4,9 @@
 // buffer: one computation for every place that needs them (raw source
 // creation and the proxy builder's source set-up).
 //
-// Properties are read as text through a callback (name, fromSpecification):
-// for a DNG the file's own tags unless fromSpecification, otherwise the
-// camera specification. "DefaultCropSize" and "DefaultCropOrigin" give two
+// Properties are read as text through a callback (name, fromDatabase):
+// for a DNG the file's own tags unless fromDatabase, otherwise the
+// camera properties. "DefaultCropSize" and "DefaultCropOrigin" give two
 // integers ("W H"), "ActiveArea" four ("top left bottom right").
 
 #include "rawengine/core/RawkitExport.h"
@@ -15,7 +15,7 @@
 
 #include <functional>
 
-using ZNRawPropertyText = std::function<QString(const QString &name, bool fromSpecification)>;
+using ZNRawPropertyText = std::function<QString(const QString &name, bool fromDatabase)>;
 
 struct ZNRawCropInput {
     int dimW = 0, dimH = 0;   // the decoder's crop
@@ -27,10 +27,10 @@ struct ZNRawCropInput {
 struct ZNRawCrop {
     int cropX = 0, cropY = 0, cropW = 0, cropH = 0;
     // The crop origin as the file's own properties give it, before the
-    // specification or the active area moved it.
+    // camera data or the active area moved it.
     int origX = 0, origY = 0;
     int top = 0, left = 0, bottom = 0, right = 0; // the active area
-    bool overridden = false;                      // the specification's crop replaced the file's
+    bool overridden = false;                      // the camera data's crop replaced the file's
 };
 
 // Two integers from "A B": the text is not empty and its first blank is at

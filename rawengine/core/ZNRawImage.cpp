@@ -93,8 +93,8 @@ ZNRawSource *ZNRawImage::createRawSource(ZNRawFileSupport *support)
     FileFacts facts;
     facts.isDNG = support->isDNG();
     facts.mergedHDR = decoder->mergedHDR;
-    facts.property = [support](const QString &property, bool fromSpecification) {
-        return support->modelProperty(property, fromSpecification).toString();
+    facts.property = [support](const QString &property, bool fromDatabase) {
+        return support->modelProperty(property, fromDatabase).toString();
     };
     ZNRawSource *source = createRawSource(*raw, facts);
     if (source)
@@ -104,8 +104,8 @@ ZNRawSource *ZNRawImage::createRawSource(ZNRawFileSupport *support)
 
 ZNRawSource *ZNRawImage::createRawSource(RawSpeed::RawImageData &raw, const FileFacts &facts)
 {
-    const auto property = [&](const char *name, bool fromSpecification = false) {
-        return facts.property ? facts.property(QString::fromLatin1(name), fromSpecification) : QString();
+    const auto property = [&](const char *name, bool fromDatabase = false) {
+        return facts.property ? facts.property(QString::fromLatin1(name), fromDatabase) : QString();
     };
     Levels levels;
 

@@ -26,7 +26,7 @@ inline const char kCamerasXml[] = R"(<?xml version="1.0"?>
 </Cameras>
 )";
 
-inline const char kCameraSpec[] = R"([
+inline const char kCameraProperties[] = R"([
   {"id": "Acme A1", "idAlt": "ACME-A1",
    "data": [{"DefaultCropSize": "100 50", "BaselineExposure": 0.5, "ColorMatrix1": "1 0 0 0 1 0 0 0 1"}]},
   {"id": "Canon EOS D30", "idAlt": "D30-alt", "data": [{"DefaultCropSize": "2160  1440"}]},
@@ -50,12 +50,12 @@ class Files
 {
 public:
     Files() : mXml(write("cameras.xml", kCamerasXml, false)),
-              mSpec(write("camera_spec.jsn", kCameraSpec, true)),
+              mProperties(write("camera_spec.jsn", kCameraProperties, true)),
               mIso(write("iso_spec.jsn", kIsoSpec, true))
     {
     }
 
-    bool load() const { return ZNRawFileSupport::loadCameraSupportFiles(mXml, mSpec, mIso, true); }
+    bool load() const { return ZNRawFileSupport::loadCameraSupportFiles(mXml, mProperties, mIso, true); }
 
     QString path(const char *name) const { return mDir.filePath(QString::fromLatin1(name)); }
     QString write(const char *name, const QByteArray &text, bool scrambled) const
@@ -70,12 +70,12 @@ public:
     }
 
     QString xml() const { return mXml; }
-    QString spec() const { return mSpec; }
+    QString properties() const { return mProperties; }
     QString iso() const { return mIso; }
 
 private:
     QTemporaryDir mDir;
-    QString mXml, mSpec, mIso;
+    QString mXml, mProperties, mIso;
 };
 
 } // namespace camfix

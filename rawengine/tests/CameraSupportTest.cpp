@@ -25,7 +25,7 @@ TEST_F(CameraSupport, LookupByMakeAndModel)
         {"Acme", "A1", true},            // the canonical model of "Alpha One"
         {" acme ", "alpha one ", true},  // trimmed, any case
         {"Canon", "EOS D30", true},
-        {"Acme", "Beta", false},         // listed, but not in the specification
+        {"Acme", "Beta", false},         // listed, but not in the camera data
         {"Nomatch", "Gamma", false},
         {"Foo", "Bar", false},           // not listed
     };
@@ -85,14 +85,14 @@ TEST_F(CameraSupport, ReloadEmptiesTheMakeModelCache)
     // giving it after a reload.
     EXPECT_TRUE(ZNRawFileSupport::isSupported(QStringLiteral("Canon"), QStringLiteral("EOS D30")));
     const QString emptyList = files.write("empty.xml", "<Cameras/>", false);
-    ASSERT_TRUE(ZNRawFileSupport::loadCameraSupportFiles(emptyList, files.spec(), files.iso(), true));
+    ASSERT_TRUE(ZNRawFileSupport::loadCameraSupportFiles(emptyList, files.properties(), files.iso(), true));
     EXPECT_FALSE(ZNRawFileSupport::isSupported(QStringLiteral("Canon"), QStringLiteral("EOS D30")));
 }
 
 TEST_F(CameraSupport, FailedLoadsLeaveTheFailedPieceAbsent)
 {
     const QString missing = files.path("missing");
-    EXPECT_FALSE(ZNRawFileSupport::loadCameraSupportFiles(missing, files.spec(), files.iso(), true));
+    EXPECT_FALSE(ZNRawFileSupport::loadCameraSupportFiles(missing, files.properties(), files.iso(), true));
     EXPECT_FALSE(ZNRawFileSupport::hasCameraSupportFiles());
     EXPECT_FALSE(ZNRawFileSupport::isSupported(QStringLiteral("Canon"), QStringLiteral("EOS D30")));
 
@@ -100,7 +100,7 @@ TEST_F(CameraSupport, FailedLoadsLeaveTheFailedPieceAbsent)
     EXPECT_FALSE(ZNRawFileSupport::hasCameraSupportFiles());
 
     // Without the ISO document the camera data still answers.
-    EXPECT_FALSE(ZNRawFileSupport::loadCameraSupportFiles(files.xml(), files.spec(), missing, true));
+    EXPECT_FALSE(ZNRawFileSupport::loadCameraSupportFiles(files.xml(), files.properties(), missing, true));
     EXPECT_TRUE(ZNRawFileSupport::hasCameraSupportFiles());
     ZNRawFileSupport support;
     ASSERT_TRUE(support.fetchCameraInfo(QStringLiteral("Acme A1")));
@@ -111,12 +111,12 @@ TEST_F(CameraSupport, FailedLoadsLeaveTheFailedPieceAbsent)
 TEST_F(CameraSupport, ScrambleMustMatch)
 {
     // Plain text read as scrambled is not JSON: an empty document.
-    const QString plainSpec = files.write("plain_spec.jsn", camfix::kCameraSpec, false);
+    const QString plainProperties = files.write("plain_properties.jsn", camfix::kCameraProperties, false);
     const QString plainIso = files.write("plain_iso.jsn", camfix::kIsoSpec, false);
-    EXPECT_TRUE(ZNRawFileSupport::loadCameraSupportFiles(files.xml(), plainSpec, plainIso, true));
+    EXPECT_TRUE(ZNRawFileSupport::loadCameraSupportFiles(files.xml(), plainProperties, plainIso, true));
     EXPECT_FALSE(ZNRawFileSupport::isSupported(QStringLiteral("Acme"), QStringLiteral("A1")));
 
-    EXPECT_TRUE(ZNRawFileSupport::loadCameraSupportFiles(files.xml(), plainSpec, plainIso, false));
+    EXPECT_TRUE(ZNRawFileSupport::loadCameraSupportFiles(files.xml(), plainProperties, plainIso, false));
     EXPECT_TRUE(ZNRawFileSupport::isSupported(QStringLiteral("Acme"), QStringLiteral("A1")));
 }
 

@@ -129,7 +129,7 @@ TEST(RawDemosaic, RawSourcePhaseMatchesTheFilters)
                                        {QStringLiteral("DefaultCropSize"), QStringLiteral("60 60 ")}};
         ZNRawImage::FileFacts facts;
         facts.isDNG = true;
-        facts.property = [&file](const QString &name, bool fromSpec) { return fromSpec ? QString() : file.value(name); };
+        facts.property = [&file](const QString &name, bool fromDatabase) { return fromDatabase ? QString() : file.value(name); };
         ZNRawImage image;
         FilterPtr source(image.createRawSource(*raw, facts));
         ASSERT_TRUE(source);

@@ -135,7 +135,7 @@ TEST_F(RawFileSupport, CameraMarkedUnsupported)
 {
     const QString xml = files.write(
         "refusing.xml", R"(<Cameras><Camera make="Canon" model="EOS D30" supported="no"/></Cameras>)", false);
-    ASSERT_TRUE(ZNRawFileSupport::loadCameraSupportFiles(xml, files.spec(), files.iso(), true));
+    ASSERT_TRUE(ZNRawFileSupport::loadCameraSupportFiles(xml, files.properties(), files.iso(), true));
     ZNRawFileSupport support;
     EXPECT_FALSE(support.parseFile(kRaw + QStringLiteral("canon_eos_d30.crw")));
     EXPECT_EQ(support.lastError(), 4);
@@ -144,7 +144,7 @@ TEST_F(RawFileSupport, CameraMarkedUnsupported)
 
 TEST_F(RawFileSupport, NoCameraListNoParse)
 {
-    ASSERT_FALSE(ZNRawFileSupport::loadCameraSupportFiles(files.path("none"), files.spec(), files.iso(), true));
+    ASSERT_FALSE(ZNRawFileSupport::loadCameraSupportFiles(files.path("none"), files.properties(), files.iso(), true));
     ZNRawFileSupport support;
     EXPECT_FALSE(support.parseFile(kRaw + QStringLiteral("canon_eos_d30.crw")));
     EXPECT_EQ(support.decoder(), nullptr);
@@ -222,7 +222,7 @@ TEST_F(RawFileSupport, DngMissingFromTheDocument)
     EXPECT_FALSE(again.fetchCameraInfo(QStringLiteral("Other Cam")));
 
     // A DNG found in the document is attached like any camera; the
-    // specification then answers only when asked for it.
+    // camera data then answers only when asked for it.
     ASSERT_TRUE(dng.fetchCameraInfo(QStringLiteral("Acme A1")));
     EXPECT_EQ(dng.altId(), QStringLiteral("ACME-A1"));
     EXPECT_EQ(dng.modelProperty(QStringLiteral("ColorMatrix1"), true).toString(), QStringLiteral("1 0 0 0 1 0 0 0 1"));

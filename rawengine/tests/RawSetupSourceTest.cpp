@@ -47,11 +47,11 @@ RawSpeed::RawImage rawImage(int w = 16, int h = 12)
     return raw;
 }
 
-// One set-up: the raw image, the file's and the specification's
+// One set-up: the raw image, the file's and the camera data's
 // properties, and what the builder reported.
 struct Trial {
     RawSpeed::RawImage raw = rawImage();
-    QMap<QString, QString> file, spec;
+    QMap<QString, QString> file, database;
     bool dng = false, mergedHDR = false;
     int noiseISO = -1; // the ISO the noise profile was asked for
     BuilderPtr builder{new ZNRawProxyBuilder};
@@ -62,7 +62,7 @@ struct Trial {
         f.isDNG = dng;
         f.mergedHDR = mergedHDR;
         f.altId = QStringLiteral("ALT");
-        f.property = [this](const QString &name, bool fromSpec) { return (fromSpec ? spec : file).value(name); };
+        f.property = [this](const QString &name, bool fromDatabase) { return (fromDatabase ? database : file).value(name); };
         f.noiseProfile = [this](int iso, double scale[3], double offset[3]) {
             noiseISO = iso;
             for (int c = 0; c < 3; ++c) {
@@ -221,8 +221,8 @@ TEST(SetupSource, EdgeCasesOfTheRawSetUp)
              s.dng = true;
              s.file[QStringLiteral("DefaultCropOrigin")] = QStringLiteral("1 1");
              s.file[QStringLiteral("DefaultCropSize")] = QStringLiteral("4 4");
-             s.spec[QStringLiteral("DefaultCropOrigin")] = QStringLiteral("2 4");
-             s.spec[QStringLiteral("DefaultCropSize")] = QStringLiteral("10 8");
+             s.database[QStringLiteral("DefaultCropOrigin")] = QStringLiteral("2 4");
+             s.database[QStringLiteral("DefaultCropSize")] = QStringLiteral("10 8");
              s.file[QStringLiteral("ActiveArea")] = QStringLiteral("0 0 12 16");
          },
          [](Trial &s) {
@@ -474,11 +474,11 @@ TEST_F(SetupSourceRealFiles, SameCropAndLevelsAsTheRawSource)
     EXPECT_GE(compared, 2);
 }
 
-TEST_F(SetupSourceRealFiles, CameraMissingFromTheSpecification)
+TEST_F(SetupSourceRealFiles, CameraMissingFromTheCameraData)
 {
     camfix::Files files;
     files.write("camera_spec.jsn", "[]", true);
-    ASSERT_TRUE(ZNRawFileSupport::loadCameraSupportFiles(files.xml(), files.spec(), files.iso(), true));
+    ASSERT_TRUE(ZNRawFileSupport::loadCameraSupportFiles(files.xml(), files.properties(), files.iso(), true));
     ZNRawFileSupport support;
     ASSERT_TRUE(support.parseFile(QStringLiteral(HD_TESTDATA_DIR "/raw/canon_eos_d30.crw")));
     ASSERT_TRUE(support.decodeFile());
@@ -493,7 +493,7 @@ TEST(SetupSource, SameCropAsTheRawSourceOnFixtures)
     struct Case {
         const char *what;
         bool dng;
-        QMap<QString, QString> file, spec;
+        QMap<QString, QString> file, database;
         int offX, offY, dimW, dimH; // the decoder's own crop
     };
     const QString size = QStringLiteral("DefaultCropSize"), origin = QStringLiteral("DefaultCropOrigin"),
@@ -518,14 +518,14 @@ TEST(SetupSource, SameCropAsTheRawSourceOnFixtures)
         Trial s;
         s.dng = c.dng;
         s.file = c.file;
-        s.spec = c.spec;
+        s.database = c.database;
         if (c.offX || c.offY || c.dimW != 16 || c.dimH != 12)
             s.raw->subFrame(iPoint2D(c.offX, c.offY), iPoint2D(c.dimW, c.dimH));
         ASSERT_TRUE(s.run());
         ZNRawImage image;
         ZNRawImage::FileFacts facts;
         facts.isDNG = c.dng;
-        facts.property = [&c](const QString &name, bool fromSpec) { return (fromSpec ? c.spec : c.file).value(name); };
+        facts.property = [&c](const QString &name, bool fromDatabase) { return (fromDatabase ? c.database : c.file).value(name); };
         SourcePtr source(image.createRawSource(*s.raw, facts));
         ASSERT_TRUE(source);
         int w, h;

@@ -70,16 +70,16 @@ uint16_t sample(const RawSpeed::RawImage &raw, int x, int y)
 }
 
 // File facts with properties from two maps: the file's own and the
-// specification's.
+// camera data's.
 struct Props {
-    QMap<QString, QString> file, spec;
+    QMap<QString, QString> file, database;
     ZNRawImage::FileFacts facts(bool isDNG, bool mergedHDR = false) const
     {
         ZNRawImage::FileFacts f;
         f.isDNG = isDNG;
         f.mergedHDR = mergedHDR;
-        f.property = [this](const QString &name, bool fromSpecification) {
-            return (fromSpecification ? spec : file).value(name);
+        f.property = [this](const QString &name, bool fromDatabase) {
+            return (fromDatabase ? database : file).value(name);
         };
         return f;
     }
@@ -539,13 +539,13 @@ TEST_F(RawImageRealFiles, SourcesOfTheCrwAndTheCinemaDng)
     }
 }
 
-TEST_F(RawImageRealFiles, CameraMissingFromTheSpecification)
+TEST_F(RawImageRealFiles, CameraMissingFromTheCameraData)
 {
-    // A specification without the D30: the lookups by id, by make and model
+    // Camera data without the D30: the lookups by id, by make and model
     // and the alternative one all fail, and nothing is calibrated.
     camfix::Files files;
     files.write("camera_spec.jsn", "[]", true);
-    ASSERT_TRUE(ZNRawFileSupport::loadCameraSupportFiles(files.xml(), files.spec(), files.iso(), true));
+    ASSERT_TRUE(ZNRawFileSupport::loadCameraSupportFiles(files.xml(), files.properties(), files.iso(), true));
     ZNRawFileSupport support;
     ASSERT_TRUE(support.parseFile(kRaw + QStringLiteral("canon_eos_d30.crw")));
     ASSERT_TRUE(support.decodeFile());

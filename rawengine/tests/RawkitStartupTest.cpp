@@ -165,11 +165,11 @@ TEST(RawkitStartup, InitStateTable)
     }
     EXPECT_STREQ(RawkitGetSupportFolder(), "");
 
-    // Good camera files, but no "lensdb" beside the specification: the lens
+    // Good camera files, but no "lensdb" beside the camera data: the lens
     // load fails (logged by the loader and again by the init), the engine is
     // initialised all the same.
     const camfix::Files good;
-    for (const auto &[from, to] : {std::pair{good.xml(), list}, {good.spec(), specs}, {good.iso(), iso}})
+    for (const auto &[from, to] : {std::pair{good.xml(), list}, {good.properties(), specs}, {good.iso(), iso}})
         ASSERT_TRUE(QFile::copy(from, to));
     ZNLogCapture::clear();
     EXPECT_EQ(RawkitInit(listURL, specsURL, isoURL), 1003);
