@@ -16,23 +16,9 @@ namespace ELExportLoopTesting {
 
 using namespace ELExportStageTest;
 
-class LoopTest : public StageTest
+class LoopTest : public ServicesStageTest
 {
 protected:
-    void SetUp() override
-    {
-        StageTest::SetUp();
-        mCatalog = std::make_unique<CatalogScope>(path(QStringLiteral("catalog")));
-        ASSERT_TRUE(mCatalog->started());
-        mSettings = std::make_unique<SettingsScope>(path(QStringLiteral("nd")));
-        ASSERT_TRUE(mSettings->started());
-    }
-    void TearDown() override
-    {
-        mSettings.reset();
-        mCatalog.reset();
-        StageTest::TearDown();
-    }
 
     // Photos A.jpg, B.jpg, ... copied from a real sample.
     QList<PhotoPtr> photos(int count)
@@ -77,8 +63,6 @@ protected:
         ELExportRunner::setHooks(hooks);
     }
 
-    std::unique_ptr<CatalogScope> mCatalog;
-    std::unique_ptr<SettingsScope> mSettings;
 };
 
 } // namespace ELExportLoopTesting

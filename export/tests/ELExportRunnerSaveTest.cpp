@@ -85,23 +85,9 @@ QStringList keywordsOf(ZNMetaDataRef metaData)
     return words;
 }
 
-class ELExportRunnerSaveTest : public StageTest
+class ELExportRunnerSaveTest : public ServicesStageTest
 {
 protected:
-    void SetUp() override
-    {
-        StageTest::SetUp();
-        mCatalog = std::make_unique<CatalogScope>(path(QStringLiteral("catalog")));
-        ASSERT_TRUE(mCatalog->started());
-        mSettings = std::make_unique<SettingsScope>(path(QStringLiteral("nd")));
-        ASSERT_TRUE(mSettings->started());
-    }
-    void TearDown() override
-    {
-        mSettings.reset();
-        mCatalog.reset();
-        StageTest::TearDown();
-    }
 
     // A result ready to write doc as out/<name>.
     static ResultPtr resultFor(const QString &folder, const QString &name, ZNDocRef doc)
@@ -118,8 +104,6 @@ protected:
         return result;
     }
 
-    std::unique_ptr<CatalogScope> mCatalog;
-    std::unique_ptr<SettingsScope> mSettings;
 };
 
 // Two big TIFFs and a small one through one preset: only the one past the

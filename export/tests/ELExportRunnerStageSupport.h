@@ -121,4 +121,28 @@ protected:
     std::shared_ptr<ELExportRunnerCache> mCache = std::make_shared<ELExportRunnerCache>();
 };
 
+// Stages that read photos from a catalog and settings from the settings
+// service: both run in the test's folder for the whole test.
+class ServicesStageTest : public StageTest
+{
+protected:
+    void SetUp() override
+    {
+        StageTest::SetUp();
+        mCatalog = std::make_unique<CatalogScope>(path(QStringLiteral("catalog")));
+        ASSERT_TRUE(mCatalog->started());
+        mSettings = std::make_unique<SettingsScope>(path(QStringLiteral("nd")));
+        ASSERT_TRUE(mSettings->started());
+    }
+    void TearDown() override
+    {
+        mSettings.reset();
+        mCatalog.reset();
+        StageTest::TearDown();
+    }
+
+    std::unique_ptr<CatalogScope> mCatalog;
+    std::unique_ptr<SettingsScope> mSettings;
+};
+
 } // namespace ELExportStageTest
